@@ -1,0 +1,86 @@
+#include "frontends/common/posix_host.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+std::string case_insensitive_match(const char *name)
+{
+    std::string found;
+    DIR *directory = opendir(".");
+    if (directory == nullptr)
+        return found;
+    while (const dirent *entry = readdir(directory)) {
+        if (strcasecmp(entry->d_name, name) == 0) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    closedir(directory);
+    return found;
+}
+
+int open_regular_file(const char *path)
+{
+    const int file = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (file < 0)
+        return -1;
+    struct stat status;
+    if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(file);
+        return -1;
+    }
+    return file;
+}
+
+} // namespace
+
+int posix_host::open_file(const char *name)
+{
+    const int file = open_regular_file(name);
+    if (file >= 0 || errno != ENOENT)
+        return file;
+    const std::string other_case = case_insensitive_match(name);
+    return other_case.empty() ? -1 : open_regular_file(other_case.c_str());
+}
+
+bool posix_host::read_file(int file, uint8_t *buffer, uint16_t count)
+{
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t got = read(file, buffer + done, count - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+void posix_host::close_file(int file)
+{
+    close(file);
+}
+
+void posix_host::write_standard_output(const uint8_t *bytes, size_t count)
+{
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t wrote = write(STDOUT_FILENO, bytes + done, count - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return; // standard output closed: DOS would not notice either
+        done += static_cast<size_t>(wrote);
+    }
+}

@@ -1,0 +1,13 @@
+#include "frontends/common/program_run.h"
+
+#include "platform/emulated/machine.h"
+#include "shell/driver.h"
+#include "shell/program_image.h"
+
+int run_scroller_program(pc_host &host)
+{
+    emulated_pc &pc = the_pc();
+    power_on(pc, host);
+    reset_program_image();
+    return run_program(pc, program_entry);
+}

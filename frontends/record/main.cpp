@@ -1,0 +1,71 @@
+// scroller-record: the scroller on a software PC, headless, at full speed.
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "frontends/common/program_run.h"
+#include "frontends/record/options.h"
+#include "frontends/record/png_file.h"
+#include "frontends/record/recorder_host.h"
+#include "platform/emulated/machine.h"
+
+namespace {
+
+bool prepare_directory(const std::string &path, std::string &error)
+{
+    if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) {
+        struct stat status;
+        if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+            return true;
+        error = path + " is not a directory";
+        return false;
+    }
+    error = "can't create " + path + ": " + strerror(errno);
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    record_options options;
+    std::string error;
+    if (!parse_record_options(argc, argv, options, error)) {
+        fprintf(stderr, "scroller-record: %s\nTry 'scroller-record --help'.\n", error.c_str());
+        return usage_error_exit_code;
+    }
+    if (options.help) {
+        fputs(record_usage(), stdout);
+        return 0;
+    }
+    if (!options.png_directory.empty() && !prepare_directory(options.png_directory, error)) {
+        fprintf(stderr, "scroller-record: %s\n", error.c_str());
+        return output_error_exit_code;
+    }
+
+    recorder_host host(options);
+    int return_code;
+    try {
+        return_code = run_scroller_program(host);
+    } catch (const record_output_error &failure) {
+        fprintf(stderr, "scroller-record: %s\n", failure.what());
+        return output_error_exit_code;
+    }
+
+    const emulated_pc &pc = the_pc();
+    if (!options.final_png.empty()) {
+        rgb_image image;
+        render_display(take_display_snapshot(pc), image);
+        if (!write_png_file(options.final_png, image, error)) {
+            fprintf(stderr, "scroller-record: %s\n", error.c_str());
+            return output_error_exit_code;
+        }
+    }
+    if (!options.quiet)
+        fprintf(stderr, "scroller-record: %llu retraces, mode %02Xh, return code %d\n",
+                static_cast<unsigned long long>(host.retraces()), pc.video_mode, return_code);
+    return return_code;
+}

@@ -1,0 +1,59 @@
+#include "frontends/record/options.h"
+
+#include <string.h>
+
+const char *record_usage()
+{
+    return "Usage: scroller-record [OPTION]...\n"
+           "Runs the scroller on a software PC, headless and at full speed, in the\n"
+           "current directory (which holds its \"font.dat\"). Standard output is the\n"
+           "program's; the exit code is its return code.\n"
+           "\n"
+           "  --png DIR         write frame n as DIR/frame-NNNNN.png (320 x 400 RGB)\n"
+           "  --frames LIST     which frames --png writes, e.g. 1,16,500-510 (default: all)\n"
+           "  --final-png FILE  write the display as it stands when the program ends\n"
+           "  --keys SCHEDULE   keys held, as N:KEYS,... from the N-th retrace on;\n"
+           "                    KEYS is none or names joined by + from ctrl, alt,\n"
+           "                    lshift, rshift, scrolllock, numlock, capslock, insert\n"
+           "  --quiet           no summary line on standard error\n"
+           "  --help            this text\n"
+           "\n"
+           "Frame n is the picture at the n-th vertical retrace the program waits for.\n"
+           "Exit codes: the program's return code; 2 for a bad option; 4 when an\n"
+           "output file can't be written.\n";
+}
+
+bool parse_record_options(int argc, char **argv, record_options &options, std::string &error)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--help") {
+            options.help = true;
+            continue;
+        }
+        if (option == "--quiet") {
+            options.quiet = true;
+            continue;
+        }
+        const bool takes_value =
+            option == "--png" || option == "--frames" || option == "--final-png" || option == "--keys";
+        if (!takes_value) {
+            error = "unknown option \"" + option + "\"";
+            return false;
+        }
+        if (i + 1 >= argc || argv[i + 1][0] == 0) {
+            error = "option " + option + " needs a value";
+            return false;
+        }
+        const std::string value = argv[++i];
+        if (option == "--png")
+            options.png_directory = value;
+        else if (option == "--final-png")
+            options.final_png = value;
+        else if (option == "--frames" && !parse_frame_list(value, options.frames, error))
+            return false;
+        else if (option == "--keys" && !parse_key_schedule(value, options.keys, error))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,25 @@
+// scroller-record's own options. The program it runs reads none.
+#pragma once
+
+#include <string>
+
+#include "frontends/record/frame_list.h"
+#include "frontends/record/key_schedule.h"
+
+struct record_options {
+    std::string png_directory; // empty: no frames written
+    frame_list frames;
+    std::string final_png;     // empty: none
+    key_schedule keys;
+    bool quiet = false;
+    bool help = false;
+};
+
+constexpr int usage_error_exit_code = 2;
+constexpr int output_error_exit_code = 4;
+
+// Returns false and sets error for an unknown option, a missing value or a
+// bad one.
+bool parse_record_options(int argc, char **argv, record_options &options, std::string &error);
+
+const char *record_usage();

@@ -1,0 +1,34 @@
+// The recorder's side of the software PC: at each retrace the program waits
+// for, write the frame if asked, set the keys the schedule holds, and let
+// the next frame begin at once.
+#pragma once
+
+#include <stdint.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "frontends/common/display_image.h"
+#include "frontends/common/posix_host.h"
+#include "frontends/record/options.h"
+
+// An output file couldn't be written: the run stops.
+struct record_output_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class recorder_host : public posix_host {
+public:
+    explicit recorder_host(const record_options &options);
+
+    // Keys held before the first retrace.
+    void on_power_on(emulated_pc &pc) override;
+    void on_retrace_poll(emulated_pc &pc) override;
+
+    uint64_t retraces() const { return retraces_; }
+
+private:
+    const record_options &options_;
+    uint64_t retraces_ = 0;
+    rgb_image image_;
+};

@@ -1,0 +1,33 @@
+#include "platform/emulated/frame_buffer.h"
+
+#include <string.h>
+
+void frame_buffer_clear(frame_buffer &memory)
+{
+    memset(memory.bytes, 0, sizeof memory.bytes);
+}
+
+void frame_buffer_store_byte(frame_buffer &memory, uint16_t offset, uint8_t value)
+{
+    memory.bytes[offset] = value;
+}
+
+void frame_buffer_move(frame_buffer &memory, uint16_t destination, uint16_t source, uint16_t words)
+{
+    const uint32_t bytes = 2u * words;
+    // A forward copy to a lower address, or one that doesn't overlap, reads
+    // every byte before writing it: memmove gives the same result.
+    const bool no_wrap = source + bytes <= 0x10000 && destination + bytes <= 0x10000;
+    if (no_wrap && (destination <= source || destination >= source + bytes)) {
+        memmove(memory.bytes + destination, memory.bytes + source, bytes);
+        return;
+    }
+    // Otherwise each word may read what an earlier one wrote: copy as the
+    // CPU does.
+    for (uint32_t i = 0; i < bytes; i += 2) {
+        const uint8_t low = memory.bytes[static_cast<uint16_t>(source + i)];
+        const uint8_t high = memory.bytes[static_cast<uint16_t>(source + i + 1)];
+        memory.bytes[static_cast<uint16_t>(destination + i)] = low;
+        memory.bytes[static_cast<uint16_t>(destination + i + 1)] = high;
+    }
+}

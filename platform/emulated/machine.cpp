@@ -1,0 +1,54 @@
+#include "platform/emulated/machine.h"
+
+#include <string.h>
+
+#include "platform/emulated/host.h"
+#include "platform/emulated/video_bios.h"
+
+emulated_pc &the_pc()
+{
+    static emulated_pc pc;
+    return pc;
+}
+
+void power_on(emulated_pc &pc, pc_host &host)
+{
+    memset(&pc, 0, sizeof pc);
+    pc.host = &host;
+    dos_reset(pc.dos);
+    video_bios_set_mode(pc, 0x03);
+    host.on_power_on(pc);
+}
+
+display_snapshot take_display_snapshot(const emulated_pc &pc)
+{
+    return display_snapshot{
+        pc.video_mode,
+        pc.video_memory.bytes,
+        pc.dac.entries,
+        pc.crtc.registers[0x09],
+    };
+}
+
+void set_keyboard_flags(emulated_pc &pc, uint8_t flags, uint8_t flags_2)
+{
+    pc.bios_data.bytes[bda_keyboard_flags] = flags;
+    pc.bios_data.bytes[bda_keyboard_flags_2] = flags_2;
+}
+
+void end_program(uint8_t return_code)
+{
+    throw program_ended{return_code};
+}
+
+int run_program(emulated_pc &pc, void (*entry)())
+{
+    int return_code = 0;
+    try {
+        entry();
+    } catch (const program_ended &end) {
+        return_code = end.return_code;
+    }
+    dos_close_all(pc.dos, *pc.host);
+    return return_code;
+}

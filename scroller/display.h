@@ -1,0 +1,13 @@
+// The scroller's look: mode 13h, rows stretched to 17 scan lines, and the
+// first 48 DAC entries from palette_table.
+#pragma once
+
+#include <stdint.h>
+
+constexpr uint16_t palette_entries = 48;
+constexpr uint8_t scan_lines_per_row_less_one = 0x10;
+
+// Red, green and blue of entries 0 to 47, 6 bits each.
+extern const uint8_t palette_table[palette_entries * 3];
+
+void set_up_display();

@@ -1,0 +1,16 @@
+#include "scroller/message.h"
+
+// Three spaces, 56 characters of text, two spaces, the emblem glyph "O",
+// nine spaces, and the end marker.
+const uint8_t scroll_message[scroll_message_length + 2] =
+    "   "
+    "vga text scroller for ms dos, by the scroller team, 2026"
+    "  O         "
+    "\xFF";
+
+const char character_set[] = "abcdefghijklmnopqrstuvwxyz 0123456789-:!()./\\,*+O";
+
+const uint8_t *message_start;
+uint16_t char_index;
+uint16_t glyph_column;
+uint16_t message_done;

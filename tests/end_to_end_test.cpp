@@ -1,0 +1,223 @@
+// scroller-record as a user runs it: a subprocess in a directory of its own.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct run_result {
+    int exit_code = -1;
+    std::string standard_output;
+    std::string standard_error;
+};
+
+std::string read_whole(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class recorder_run : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/scroller-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::permissions(directory / "font.dat", fs::perms::owner_all, ignored);
+        fs::remove_all(directory, ignored);
+    }
+
+    run_result run(const std::string &arguments)
+    {
+        const std::string command = "cd '" + directory.string() + "' && '" SCROLLER_RECORD "' " + arguments +
+                                    " >stdout.bin 2>stderr.txt </dev/null";
+        run_result result;
+        const int status = system(command.c_str());
+        result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.standard_output = read_whole(directory / "stdout.bin");
+        result.standard_error = read_whole(directory / "stderr.txt");
+        return result;
+    }
+
+    void write_font(size_t size)
+    {
+        std::mt19937 generator(11);
+        std::string bytes(size, 0);
+        for (char &b : bytes)
+            b = static_cast<char>(generator());
+        std::ofstream(directory / "font.dat", std::ios::binary) << bytes;
+    }
+
+    fs::path directory;
+};
+
+const std::string failure_text = " SHIT ! \n\r";
+
+TEST_F(recorder_run, font_files_good_and_bad)
+{
+    struct font_case {
+        const char *name;
+        std::function<void(recorder_run &)> make;
+        int exit_code;
+        std::string output;
+        const char *summary;
+    };
+    const font_case cases[] = {
+        {"missing", [](recorder_run &) {}, 1, failure_text, "0 retraces, mode 03h, return code 1"},
+        {"a directory", [](recorder_run &r) { fs::create_directory(r.directory / "font.dat"); }, 1, failure_text,
+         "0 retraces, mode 03h, return code 1"},
+        {"dangling link", [](recorder_run &r) { fs::create_symlink("nowhere", r.directory / "font.dat"); }, 1,
+         failure_text, "return code 1"},
+        {"empty", [](recorder_run &r) { r.write_font(0); }, 0, "", "1136 retraces, mode 03h, return code 0"},
+        {"short", [](recorder_run &r) { r.write_font(1000); }, 0, "", "1136 retraces"},
+        {"exact", [](recorder_run &r) { r.write_font(16786); }, 0, "", "1136 retraces"},
+        {"long", [](recorder_run &r) { r.write_font(100000); }, 0, "", "1136 retraces"},
+        {"upper-case name", [](recorder_run &r) {
+             r.write_font(16786);
+             fs::rename(r.directory / "font.dat", r.directory / "FONT.DAT");
+         }, 0, "", "1136 retraces"},
+    };
+    for (const font_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.make(*this);
+        const run_result result = run("");
+        EXPECT_EQ(result.exit_code, c.exit_code);
+        EXPECT_EQ(result.standard_output, c.output);
+        EXPECT_NE(result.standard_error.find(c.summary), std::string::npos) << result.standard_error;
+    }
+}
+
+TEST_F(recorder_run, unreadable_font_fails_like_a_missing_one)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads files whatever their permissions";
+    write_font(16786);
+    fs::permissions(directory / "font.dat", fs::perms::none);
+    const run_result result = run("--quiet");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.standard_output, failure_text);
+}
+
+TEST_F(recorder_run, arguments_are_the_recorders_own)
+{
+    write_font(16786);
+    const run_result help = run("--help");
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_NE(help.standard_output.find("--png DIR"), std::string::npos);
+
+    const char *bad[] = {"font.dat", "--frames", "--frames 2-1", "--keys 0:meta", "--nope"};
+    for (const char *arguments : bad) {
+        SCOPED_TRACE(arguments);
+        const run_result result = run(arguments);
+        EXPECT_EQ(result.exit_code, 2);
+        EXPECT_EQ(result.standard_output, "");
+        EXPECT_NE(result.standard_error.find("scroller-record: "), std::string::npos);
+    }
+}
+
+struct png_picture {
+    png_uint_32 width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+png_picture read_png(const fs::path &path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    png_picture picture;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return picture;
+    image.format = PNG_FORMAT_RGB;
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
+        picture.width = image.width;
+        picture.height = image.height;
+    }
+    return picture;
+}
+
+TEST_F(recorder_run, png_frames_show_the_band_on_stretched_rows)
+{
+    // Glyph pixels all index 1: the band is palette entry 1, (40, 0, 0).
+    std::string font(16786, '\x01');
+    std::ofstream(directory / "font.dat", std::ios::binary) << font;
+    const run_result result = run("--png frames --frames 1,78,1136-1200 --final-png end.png");
+    ASSERT_EQ(result.exit_code, 0) << result.standard_error;
+
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(directory / "frames"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"frame-00001.png", "frame-00078.png", "frame-01136.png"}));
+
+    const uint8_t red = (40 << 2) | (40 >> 4);
+    struct pixel_case {
+        const char *frame;
+        int x, scan_line;
+        uint8_t red;
+    };
+    const pixel_case cases[] = {
+        {"frame-00001.png", 319, 68, red},  {"frame-00001.png", 311, 200, 0}, // only pass 1 drawn so far
+        {"frame-00001.png", 316, 67, 0},    {"frame-00001.png", 316, 339, red},
+        {"frame-00001.png", 316, 340, 0},   {"frame-00078.png", 0, 68, 0},     // pass 1 not yet at the left edge
+        {"frame-00078.png", 4, 68, red},    {"frame-01136.png", 0, 150, red},
+        {"frame-01136.png", 160, 399, 0},
+    };
+    for (const pixel_case &c : cases) {
+        SCOPED_TRACE(std::string(c.frame) + " " + std::to_string(c.x) + "," + std::to_string(c.scan_line));
+        const png_picture picture = read_png(directory / "frames" / c.frame);
+        ASSERT_EQ(picture.width, 320u);
+        ASSERT_EQ(picture.height, 400u);
+        const size_t at = (static_cast<size_t>(c.scan_line) * 320 + c.x) * 3;
+        EXPECT_EQ(picture.rgb[at], c.red);
+        EXPECT_EQ(picture.rgb[at + 1], 0);
+        EXPECT_EQ(picture.rgb[at + 2], 0);
+    }
+
+    const png_picture end = read_png(directory / "end.png");
+    EXPECT_EQ(end.width, 720u);
+    EXPECT_EQ(end.height, 400u);
+    EXPECT_EQ(std::count(end.rgb.begin(), end.rgb.end(), 0), static_cast<long>(end.rgb.size()));
+}
+
+TEST_F(recorder_run, ctrl_and_alt_from_the_start_stop_after_one_retrace)
+{
+    write_font(16786);
+    const run_result result = run("--keys 0:ctrl+alt");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_NE(result.standard_error.find("1 retraces, mode 03h, return code 0"), std::string::npos)
+        << result.standard_error;
+
+    const run_result later = run("--keys 0:ctrl,50:alt+lshift,100:ctrl+alt --quiet");
+    EXPECT_EQ(later.exit_code, 0);
+    EXPECT_EQ(later.standard_error, "");
+}
+
+TEST_F(recorder_run, an_unwritable_output_is_an_error_not_a_success)
+{
+    write_font(16786);
+    std::ofstream(directory / "blocker") << "x";
+    EXPECT_EQ(run("--png blocker").exit_code, 4);
+    EXPECT_EQ(run("--final-png missing-dir/end.png").exit_code, 4);
+}
+
+} // namespace
