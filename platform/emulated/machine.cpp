@@ -5,10 +5,14 @@
 #include "platform/emulated/host.h"
 #include "platform/emulated/video_bios.h"
 
+namespace {
+// Zero-initialised before anything runs: no guard on every access.
+emulated_pc machine;
+} // namespace
+
 emulated_pc &the_pc()
 {
-    static emulated_pc pc;
-    return pc;
+    return machine;
 }
 
 void power_on(emulated_pc &pc, pc_host &host)
