@@ -1,6 +1,6 @@
 #include "frontends/record/frame_list.h"
 
-#include "frontends/record/number_parsing.h"
+#include "frontends/record/text_parsing.h"
 
 bool frame_list::contains(uint64_t frame) const
 {
@@ -15,22 +15,18 @@ bool frame_list::contains(uint64_t frame) const
 bool parse_frame_list(const std::string &text, frame_list &list, std::string &error)
 {
     list.ranges.clear();
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = text.find(',', start);
-        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    for (const std::string &item : split_on(text, ',')) {
         const size_t dash = item.find('-');
         frame_range range{};
-        bool ok = dash == std::string::npos
-                      ? parse_count(item, range.first) && ((range.last = range.first), true)
-                      : parse_count(item.substr(0, dash), range.first) && parse_count(item.substr(dash + 1), range.last);
+        const bool ok = dash == std::string::npos
+                            ? parse_count(item, range.first) && ((range.last = range.first), true)
+                            : parse_count(item.substr(0, dash), range.first) &&
+                                  parse_count(item.substr(dash + 1), range.last);
         if (!ok || range.first == 0 || range.last < range.first) {
             error = "bad frame list item \"" + item + "\" (frames count from 1: N or A-B with A <= B)";
             return false;
         }
         list.ranges.push_back(range);
-        if (comma == std::string::npos)
-            return true;
-        start = comma + 1;
     }
+    return true;
 }

@@ -1,6 +1,6 @@
 #include "frontends/record/key_schedule.h"
 
-#include "frontends/record/number_parsing.h"
+#include "frontends/record/text_parsing.h"
 #include "platform/emulated/bios_data.h"
 
 namespace {
@@ -22,10 +22,7 @@ bool parse_keys(const std::string &text, uint8_t &flags)
     flags = 0;
     if (text == "none")
         return true;
-    size_t start = 0;
-    for (;;) {
-        const size_t plus = text.find('+', start);
-        const std::string name = text.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+    for (const std::string &name : split_on(text, '+')) {
         bool known = false;
         for (const key_name &key : key_names) {
             if (name == key.name) {
@@ -35,10 +32,8 @@ bool parse_keys(const std::string &text, uint8_t &flags)
         }
         if (!known)
             return false;
-        if (plus == std::string::npos)
-            return true;
-        start = plus + 1;
     }
+    return true;
 }
 
 } // namespace
@@ -55,10 +50,7 @@ uint8_t key_schedule::flags_after(uint64_t retraces) const
 bool parse_key_schedule(const std::string &text, key_schedule &schedule, std::string &error)
 {
     schedule.changes.clear();
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = text.find(',', start);
-        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    for (const std::string &item : split_on(text, ',')) {
         const size_t colon = item.find(':');
         key_change change{};
         if (colon == std::string::npos || !parse_count(item.substr(0, colon), change.from_retrace) ||
@@ -73,8 +65,6 @@ bool parse_key_schedule(const std::string &text, key_schedule &schedule, std::st
             return false;
         }
         schedule.changes.push_back(change);
-        if (comma == std::string::npos)
-            return true;
-        start = comma + 1;
     }
+    return true;
 }
