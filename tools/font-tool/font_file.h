@@ -13,7 +13,9 @@
 
 std::vector<uint8_t> encode_font_file(const font_bitmap &bitmap);
 
-// Takes the bitmap from an 800 x 20 8-bit colour-mapped Targa (plain or
-// run-length encoded, either row order, such as a paint program saves), or
-// else from any file of exactly 16786 bytes, read as the program reads it.
+// Takes the bitmap from an 800 x 20 Targa as a paint program may save it
+// (8-bit colour-mapped or 24- or 32-bit colour, plain or run-length
+// encoded, either row order), or else from any file of exactly 16786 bytes,
+// read as the program reads it. A glyph pixel's colour must be one of the
+// program's 256; the parts of the bitmap outside the glyphs are dropped.
 bool decode_font_file(const std::vector<uint8_t> &bytes, font_bitmap &bitmap, std::string &error);

@@ -212,7 +212,7 @@ std::string what_comes_next(int glyph)
     if (glyph == 0)
         return "expected a legend line, a glyph or a # comment";
     if (glyph == glyph_count())
-        return "text after the last glyph, " + glyph_name(glyph - 1);
+        return "text after " + glyph_name(glyph - 1) + ", the last glyph";
     return "expected " + glyph_name(glyph) + " after the 16 rows of " + glyph_name(glyph - 1);
 }
 

@@ -41,7 +41,7 @@ bool choose_characters(const font_bitmap &bitmap, index_characters &character_of
 
     const std::array<bool, 256> used = indexes_used(bitmap);
     unsigned char spare = '!';
-    int unnamed = 0;
+    int named = 0, unnamed = 0;
     for (int index = 0; index < 256; ++index) {
         if (!used[index] || character_of[index] != 0)
             continue;
@@ -54,12 +54,12 @@ bool choose_characters(const font_bitmap &bitmap, index_characters &character_of
         character_of[index] = static_cast<char>(spare);
         taken[spare] = true;
         extra_legend += legend_line(std::string(1, static_cast<char>(spare)), index);
+        ++named;
     }
     if (unnamed > 0) {
-        const int different = static_cast<int>(std::count(used.begin(), used.end(), true));
-        error = "the glyphs use " + std::to_string(different) +
-                " different palette indexes; a source names at most 94, one for each printable ASCII character "
-                "but space";
+        error = "the glyphs use " + std::to_string(named + unnamed) +
+                " palette indexes besides 0 and 16 to 47, and a source has characters for only " +
+                std::to_string(named) + " more";
         return false;
     }
     return true;

@@ -6,6 +6,6 @@
 #include "tools/font-tool/font_bitmap.h"
 
 // The standard legend, plus a line for each index outside it that the glyphs
-// use. Fails when more indexes are used than there are characters to name
-// them (printable ASCII other than space: 94).
+// use, named by the printable ASCII characters the standard legend leaves
+// (61). Fails when the glyphs use more indexes than that outside it.
 bool write_glyph_source(const font_bitmap &bitmap, std::string &text, std::string &error);
