@@ -1,8 +1,6 @@
 #include "tools/font-tool/glyph_source_writer.h"
 
-#include <algorithm>
 #include <array>
-#include <vector>
 
 #include "tools/font-tool/glyph_legend.h"
 
