@@ -1,0 +1,242 @@
+#include "tools/font-tool/font_file.h"
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <map>
+
+#include "tools/font-tool/font_colour_map.h"
+#include "tools/font-tool/targa_format.h"
+
+namespace {
+
+constexpr int pixel_count = font_bitmap_width * font_bitmap_height;
+
+uint16_t word_at(const std::vector<uint8_t> &bytes, size_t offset)
+{
+    return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+
+struct targa_header {
+    uint8_t id_length;
+    uint8_t colour_map_type;
+    uint8_t image_type;
+    uint16_t colour_map_first;
+    uint16_t colour_map_length;
+    uint8_t colour_map_entry_bits;
+    uint16_t width;
+    uint16_t height;
+    uint8_t pixel_bits;
+    uint8_t descriptor;
+};
+
+targa_header header_of(const std::vector<uint8_t> &bytes)
+{
+    return {bytes[0],          bytes[1],           bytes[2],           word_at(bytes, 3), word_at(bytes, 5),
+            bytes[7],          word_at(bytes, 12), word_at(bytes, 14), bytes[16],         bytes[17]};
+}
+
+bool is_colour_mapped(const targa_header &header)
+{
+    return header.image_type == targa_colour_mapped || header.image_type == targa_colour_mapped_run_length;
+}
+
+bool is_run_length_encoded(const targa_header &header)
+{
+    return header.image_type == targa_colour_mapped_run_length || header.image_type == targa_true_colour_run_length;
+}
+
+// What a paint program may save the font as: 800 x 20, either 8-bit
+// indexes into a colour map or 24- or 32-bit colours.
+bool is_font_sized_targa(const targa_header &header)
+{
+    if (header.width != font_bitmap_width || header.height != font_bitmap_height)
+        return false;
+    if (is_colour_mapped(header))
+        return header.colour_map_type == 1 && header.pixel_bits == 8;
+    const bool true_colour =
+        header.image_type == targa_true_colour || header.image_type == targa_true_colour_run_length;
+    return true_colour && (header.pixel_bits == 24 || header.pixel_bits == 32);
+}
+
+// Run-length packets: a count byte (bit 7 set: one pixel repeated, else that
+// many literal pixels; the low 7 bits hold the count less one).
+bool unpack_run_lengths(const std::vector<uint8_t> &bytes, size_t at, size_t pixel_size, std::vector<uint8_t> &pixels)
+{
+    size_t filled = 0;
+    while (filled < pixels.size()) {
+        if (at >= bytes.size())
+            return false;
+        const uint8_t packet = bytes[at++];
+        const size_t count = (packet & 0x7Fu) + 1u;
+        const bool repeated = (packet & 0x80) != 0;
+        const size_t supplied = (repeated ? 1 : count) * pixel_size;
+        if (filled + count * pixel_size > pixels.size() || at + supplied > bytes.size())
+            return false;
+        for (size_t i = 0; i < count * pixel_size; ++i)
+            pixels[filled + i] = bytes[at + (repeated ? i % pixel_size : i)];
+        filled += count * pixel_size;
+        at += supplied;
+    }
+    return true;
+}
+
+// The pixels as stored, pixel_size bytes each, put top row first, left to
+// right.
+bool read_pixels(const std::vector<uint8_t> &bytes, const targa_header &header, size_t at, size_t pixel_size,
+                 std::vector<uint8_t> &pixels, std::string &error)
+{
+    std::vector<uint8_t> stored(pixel_count * pixel_size);
+    if (is_run_length_encoded(header)) {
+        if (!unpack_run_lengths(bytes, at, pixel_size, stored)) {
+            error = "its run-length encoded pixels are cut short or overrun the image";
+            return false;
+        }
+    } else {
+        if (at + stored.size() > bytes.size()) {
+            error = "it ends before its last pixel";
+            return false;
+        }
+        std::copy_n(bytes.begin() + static_cast<long>(at), stored.size(), stored.begin());
+    }
+
+    const bool flip_rows = (header.descriptor & targa_top_row_first) == 0;
+    const bool flip_columns = (header.descriptor & targa_right_to_left) != 0;
+    pixels.resize(stored.size());
+    for (int row = 0; row < font_bitmap_height; ++row)
+        for (int column = 0; column < font_bitmap_width; ++column) {
+            const int from_row = flip_rows ? font_bitmap_height - 1 - row : row;
+            const int from_column = flip_columns ? font_bitmap_width - 1 - column : column;
+            std::copy_n(stored.begin() + static_cast<long>((from_row * font_bitmap_width + from_column) * pixel_size),
+                        pixel_size, pixels.begin() + static_cast<long>((row * font_bitmap_width + column) * pixel_size));
+        }
+    return true;
+}
+
+uint32_t pack_colour(uint8_t red, uint8_t green, uint8_t blue)
+{
+    return static_cast<uint32_t>(red) << 16 | static_cast<uint32_t>(green) << 8 | blue;
+}
+
+// Colour to palette index, where several entries share a colour the lowest.
+std::map<uint32_t, int> index_of_colour()
+{
+    const auto colours = scroller_colours();
+    std::map<uint32_t, int> index_of;
+    for (int entry = colour_map_entries - 1; entry >= 0; --entry)
+        index_of[pack_colour(colours[entry * 3], colours[entry * 3 + 1], colours[entry * 3 + 2])] = entry;
+    return index_of;
+}
+
+bool in_a_glyph(int offset)
+{
+    return offset % font_bitmap_width < glyph_count() * glyph_size && offset / font_bitmap_width < glyph_size;
+}
+
+std::string describe_place(int offset)
+{
+    const int x = offset % font_bitmap_width, y = offset / font_bitmap_width;
+    return "the pixel at " + std::to_string(x) + ", " + std::to_string(y) + " (glyph '" +
+           character_set[x / glyph_size] + "', column " + std::to_string(x % glyph_size) + ", row " +
+           std::to_string(y) + ")";
+}
+
+std::string describe_colour(uint32_t colour)
+{
+    char text[8];
+    snprintf(text, sizeof text, "#%06X", colour);
+    return text;
+}
+
+// A colour to the scroller's index for it, but only within the glyphs: the
+// rest of the bitmap is never shown.
+bool index_for_colour(const std::map<uint32_t, int> &index_of, uint32_t colour, int offset, uint8_t &index,
+                      std::string &error)
+{
+    if (!in_a_glyph(offset)) {
+        index = 0;
+        return true;
+    }
+    const auto found = index_of.find(colour);
+    if (found == index_of.end()) {
+        error = describe_place(offset) + " is " + describe_colour(colour) + ", not one of the program's colours";
+        return false;
+    }
+    index = static_cast<uint8_t>(found->second);
+    return true;
+}
+
+bool indexes_from_colours(const std::vector<uint8_t> &pixels, size_t pixel_size, font_bitmap &bitmap,
+                          std::string &error)
+{
+    const auto index_of = index_of_colour();
+    for (int offset = 0; offset < pixel_count; ++offset) {
+        const uint8_t *bgr = &pixels[offset * pixel_size];
+        if (!index_for_colour(index_of, pack_colour(bgr[2], bgr[1], bgr[0]), offset, bitmap[offset], error))
+            return false;
+    }
+    return true;
+}
+
+// An index keeps its number when the file's colour map shows it in the
+// program's colour (a file this tool wrote, or one a paint program saved
+// unchanged); otherwise it becomes the index of the colour it shows, as the
+// palette may have been reordered.
+bool indexes_through_colour_map(const std::vector<uint8_t> &bytes, const targa_header &header, size_t map_at,
+                                const std::vector<uint8_t> &pixels, font_bitmap &bitmap, std::string &error)
+{
+    const size_t entry_size = (header.colour_map_entry_bits + 7u) / 8u;
+    const bool comparable = entry_size == 3 || entry_size == 4;
+    const auto colours = scroller_colours();
+    const auto index_of = index_of_colour();
+    for (int offset = 0; offset < pixel_count; ++offset) {
+        const int value = pixels[offset];
+        bitmap[offset] = static_cast<uint8_t>(value);
+        const int entry = value - header.colour_map_first;
+        if (!comparable || entry < 0 || entry >= header.colour_map_length)
+            continue;
+        const uint8_t *bgr = &bytes[map_at + entry * entry_size];
+        const uint32_t shown = pack_colour(bgr[2], bgr[1], bgr[0]);
+        if (shown != pack_colour(colours[value * 3], colours[value * 3 + 1], colours[value * 3 + 2]) &&
+            !index_for_colour(index_of, shown, offset, bitmap[offset], error))
+            return false;
+    }
+    return true;
+}
+
+bool decode_targa(const std::vector<uint8_t> &bytes, const targa_header &header, font_bitmap &bitmap,
+                  std::string &error)
+{
+    const size_t map_at = targa_header_size + header.id_length;
+    const size_t map_size =
+        header.colour_map_type == 1 ? header.colour_map_length * ((header.colour_map_entry_bits + 7u) / 8u) : 0;
+    if (map_at + map_size > bytes.size()) {
+        error = "it ends inside its colour map";
+        return false;
+    }
+    const size_t pixel_size = header.pixel_bits / 8u;
+    std::vector<uint8_t> pixels;
+    if (!read_pixels(bytes, header, map_at + map_size, pixel_size, pixels, error))
+        return false;
+    if (is_colour_mapped(header))
+        return indexes_through_colour_map(bytes, header, map_at, pixels, bitmap, error);
+    return indexes_from_colours(pixels, pixel_size, bitmap, error);
+}
+
+} // namespace
+
+bool decode_font_file(const std::vector<uint8_t> &bytes, font_bitmap &bitmap, std::string &error)
+{
+    if (bytes.size() >= targa_header_size) {
+        const targa_header header = header_of(bytes);
+        if (is_font_sized_targa(header))
+            return decode_targa(bytes, header, bitmap, error);
+    }
+    if (bytes.size() == font_file_size) {
+        std::copy_n(bytes.begin() + font_bitmap_offset, bitmap.size(), bitmap.begin());
+        return true;
+    }
+    error = "neither an 800 x 20 Targa (8-bit colour-mapped, or 24- or 32-bit colour) nor a file of " +
+            std::to_string(font_file_size) + " bytes (it has " + std::to_string(bytes.size()) + ")";
+    return false;
+}

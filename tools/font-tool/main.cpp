@@ -1,0 +1,88 @@
+// font-tool: builds font.dat from its glyph source, and prints a font file
+// back as a glyph source.
+//
+//     font-tool build SOURCE OUT
+//     font-tool dump FONT
+//
+// Exit codes: 0 done, 1 a file can't be read or written, 2 bad usage or bad
+// input (a source with a mistake, a file that is no font).
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/font-tool/font_file.h"
+#include "tools/font-tool/glyph_source_reader.h"
+#include "tools/font-tool/glyph_source_writer.h"
+#include "tools/font-tool/whole_files.h"
+
+namespace {
+
+constexpr int file_error_exit_code = 1;
+constexpr int bad_input_exit_code = 2;
+
+const char usage[] =
+    "usage: font-tool build SOURCE OUT   write the font file OUT from the glyph source SOURCE\n"
+    "       font-tool dump FONT          print the font file FONT as a glyph source\n";
+
+int report(int exit_code, const std::string &message)
+{
+    fprintf(stderr, "font-tool: %s\n", message.c_str());
+    return exit_code;
+}
+
+int build(const std::string &source_path, const std::string &out_path)
+{
+    std::vector<uint8_t> source;
+    std::string error;
+    if (!read_whole_file(source_path, source, error))
+        return report(file_error_exit_code, error);
+
+    font_bitmap bitmap;
+    source_error mistake;
+    if (!read_glyph_source(std::string(source.begin(), source.end()), bitmap, mistake)) {
+        // file:line:column, as compilers put it, so editors can jump there.
+        fprintf(stderr, "%s:%d:%d: %s\n", source_path.c_str(), mistake.line, mistake.column, mistake.message.c_str());
+        return bad_input_exit_code;
+    }
+    if (!replace_file(out_path, encode_font_file(bitmap), error))
+        return report(file_error_exit_code, error);
+    return 0;
+}
+
+int dump(const std::string &font_path)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!read_whole_file(font_path, bytes, error))
+        return report(file_error_exit_code, error);
+
+    font_bitmap bitmap;
+    if (!decode_font_file(bytes, bitmap, error))
+        return report(bad_input_exit_code, font_path + ": " + error);
+    std::string text;
+    if (!write_glyph_source(bitmap, text, error))
+        return report(bad_input_exit_code, font_path + ": " + error);
+    if (fwrite(text.data(), 1, text.size(), stdout) != text.size() || fflush(stdout) != 0)
+        return report(file_error_exit_code, std::string("can't write standard output: ") + strerror(errno));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.size() == 3 && arguments[0] == "build")
+        return build(arguments[1], arguments[2]);
+    if (arguments.size() == 2 && arguments[0] == "dump")
+        return dump(arguments[1]);
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+        fputs(usage, stdout);
+        return 0;
+    }
+    fputs(usage, stderr);
+    return bad_input_exit_code;
+}
