@@ -51,13 +51,13 @@ std::vector<std::string> small_source()
     std::vector<std::string> lines = {"legend . 0", "legend # 16"};
     for (size_t glyph = 0; glyph < character_set.size(); ++glyph) {
         lines.push_back(std::string("glyph '") + character_set[glyph] + "'");
-        std::string top(16, '.');
+        const std::string blank_row(16, '.');
+        std::string top = blank_row;
         for (int bit = 0; bit < 6; ++bit)
             if (glyph >> bit & 1)
                 top[bit] = '#';
         lines.push_back(top);
-        for (int row = 1; row < 16; ++row)
-            lines.push_back(std::string(16, '.'));
+        lines.insert(lines.end(), 15, blank_row);
     }
     return lines;
 }
