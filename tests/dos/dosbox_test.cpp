@@ -68,8 +68,9 @@ TEST_P(full_run, waits_for_every_retrace)
     const auto seconds = session.program_seconds();
     ASSERT_TRUE(seconds.has_value()) << session.log();
     // The first wait may end at once, and DOSBox's clock follows the host's
-    // to a few milliseconds.
-    EXPECT_GE(*seconds, (retraces_of_a_full_run - 1) * vga_frame_seconds - 0.05);
+    // only to some tens of milliseconds: a run that passed a few retraces
+    // twice can't be told from jitter, one that passed many twice can.
+    EXPECT_GE(*seconds, (retraces_of_a_full_run - 1) * vga_frame_seconds - 0.1);
     EXPECT_LE(*seconds, retraces_of_a_full_run * vga_frame_seconds + 0.45);
     std::cout << "cycles=" << GetParam() << ": " << *seconds << " s\n";
 }
