@@ -23,7 +23,7 @@ bool open_file_for_reading(const char *name, uint16_t *handle)
 {
     uint16_t ax = 0x3D00;
     bool failed;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(failed) : "d"(name), "m"(*name) : "memory");
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(failed) : "d"(name) : "memory");
     if (failed)
         return false;
     *handle = ax;
