@@ -1,0 +1,165 @@
+// SCROLLER.COM on an emulated PC that is not ours: DOSBox, as a 386 with an
+// S3 VGA card. Without a window where only the return code, the output and
+// the time count; under Xvfb where a key or a screenshot is needed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <thread>
+
+#include "tests/dos/dosbox_session.h"
+#include "tests/dos/rgb_picture.h"
+#include "tests/dos/virtual_display.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Mode 13h shows 449 lines of 800 dots at 25.175 MHz: about 70.09 frames a
+// second.
+constexpr double vga_frame_seconds = 800.0 * 449 / 25'175'000;
+// Every character of the built-in message takes 16 frames.
+constexpr int retraces_of_a_full_run = 71 * 16;
+
+class dosbox_run : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!program_in_path("dosbox"))
+            GTEST_SKIP() << "dosbox is not installed (scripts/install-deps test installs it)";
+    }
+
+    // Starts DOSBox in a window of its own X server and waits until the
+    // program has been started in it.
+    void start_in_window(dosbox_options options)
+    {
+        const std::string missing = missing_x_tools();
+        if (!missing.empty())
+            GTEST_SKIP() << missing;
+        display = std::make_unique<virtual_display>(session.directory());
+        ASSERT_TRUE(display->usable()) << display->error();
+        options.display = display->display();
+        ASSERT_TRUE(session.start(options)) << session.log();
+        window = display->wait_for_window("DOSBox", 20s);
+        ASSERT_FALSE(window.empty()) << "no DOSBox window appeared\n" << session.log();
+        ASSERT_TRUE(session.wait_for_program_start(20s)) << session.log();
+    }
+
+    dosbox_session session;
+    std::unique_ptr<virtual_display> display;
+    std::string window;
+};
+
+class full_run : public dosbox_run, public ::testing::WithParamInterface<const char *> {};
+
+// The whole message, paced by the retrace alone: one pass of the loop per
+// frame whether the emulated CPU is a 386 or as fast as the host allows.
+// Passing a retrace twice would end the run early, missing one late.
+TEST_P(full_run, waits_for_every_retrace)
+{
+    session.write_font(random_font(3));
+    dosbox_options options;
+    options.cycles = GetParam();
+    ASSERT_TRUE(session.start(options)) << session.log();
+    ASSERT_TRUE(session.wait_for_exit(90s)) << "DOSBox still running after 90 s\n" << session.log();
+
+    EXPECT_EQ(session.return_code(), 0) << session.log();
+    const auto seconds = session.program_seconds();
+    ASSERT_TRUE(seconds.has_value()) << session.log();
+    // The first wait may end at once, and DOSBox's clock follows the host's
+    // only to some tens of milliseconds: a run that passed a few retraces
+    // twice can't be told from jitter, one that passed many twice can.
+    EXPECT_GE(*seconds, (retraces_of_a_full_run - 1) * vga_frame_seconds - 0.1);
+    EXPECT_LE(*seconds, retraces_of_a_full_run * vga_frame_seconds + 0.45);
+    std::cout << "cycles=" << GetParam() << ": " << *seconds << " s\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(cycles, full_run, ::testing::Values("fixed 4000", "max"),
+                         [](const auto &info) { return std::string(info.param) == "max" ? "max" : "fixed_4000"; });
+
+TEST_F(dosbox_run, missing_font_writes_the_failure_text_and_returns_1)
+{
+    dosbox_options options;
+    options.redirect_output = true;
+    ASSERT_TRUE(session.start(options)) << session.log();
+    ASSERT_TRUE(session.wait_for_exit(30s)) << session.log();
+
+    EXPECT_EQ(session.read_file("OUTPUT.TXT"), std::string(" SHIT ! \n\r"));
+    EXPECT_EQ(session.return_code(), 1) << session.log();
+}
+
+TEST_F(dosbox_run, ctrl_and_alt_held_end_the_run_early)
+{
+    session.write_font(random_font(4));
+    start_in_window({});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    constexpr auto scrolling_before_the_keys = 1500ms;
+    std::this_thread::sleep_for(scrolling_before_the_keys);
+    ASSERT_TRUE(display->focus(window));
+    ASSERT_TRUE(display->hold("ctrl alt"));
+    const bool ended = session.wait_for_exit(20s);
+    display->release("ctrl alt");
+    ASSERT_TRUE(ended) << "Ctrl+Alt did not end the run\n" << session.log();
+
+    EXPECT_EQ(session.return_code(), 0) << session.log();
+    const auto seconds = session.program_seconds();
+    ASSERT_TRUE(seconds.has_value()) << session.log();
+    EXPECT_GE(*seconds, std::chrono::duration<double>(scrolling_before_the_keys).count());
+    EXPECT_LT(*seconds, retraces_of_a_full_run * vga_frame_seconds / 2);
+}
+
+// The picture DOSBox shows mid-run is one that the software PC shows too:
+// same font, same scan-line stretch, same palette, defaults included.
+TEST_F(dosbox_run, mid_run_screenshot_equals_a_recorded_frame)
+{
+    const std::string font = random_font(5);
+    session.write_font(font);
+    start_in_window({});
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    std::this_thread::sleep_for(3s);
+    // DOSBox saves the next frame it draws after Ctrl+F5; a key lost on the
+    // way gets one more try.
+    for (int attempt = 0; attempt < 2 && session.captures().empty(); ++attempt) {
+        ASSERT_TRUE(display->focus(window));
+        ASSERT_TRUE(display->press("ctrl+F5"));
+        for (int wait = 0; wait < 30 && session.captures().empty(); ++wait)
+            std::this_thread::sleep_for(100ms);
+    }
+    session.stop();
+    ASSERT_FALSE(session.captures().empty()) << "no screenshot after two Ctrl+F5\n" << session.log();
+
+    const auto screenshot = read_png_as_6_bit(session.captures().front());
+    ASSERT_TRUE(screenshot.has_value());
+    ASSERT_EQ(screenshot->width, 640u);
+    ASSERT_EQ(screenshot->height, 400u);
+    const auto shown = halve_doubled_width(*screenshot);
+    ASSERT_TRUE(shown.has_value()) << "the screenshot's pixels don't come in pairs";
+
+    const fs::path recording = session.directory() / "recording";
+    fs::create_directory(recording);
+    std::ofstream(recording / "font.dat", std::ios::binary) << font;
+    const auto recorded = run_to_end(
+        {"sh", "-c", "cd '" + recording.string() + "' && exec '" SCROLLER_RECORD "' --png frames --quiet"}, {},
+        session.directory() / "record.out", 120s);
+    ASSERT_TRUE(recorded.has_value()) << "scroller-record failed";
+
+    std::vector<fs::path> frames;
+    for (const auto &entry : fs::directory_iterator(recording / "frames"))
+        frames.push_back(entry.path());
+    std::sort(frames.begin(), frames.end());
+    ASSERT_EQ(frames.size(), static_cast<size_t>(retraces_of_a_full_run));
+    std::string matching_frame;
+    for (const fs::path &frame : frames) {
+        if (read_png_as_6_bit(frame) == shown) {
+            matching_frame = frame.filename().string();
+            break;
+        }
+    }
+    EXPECT_FALSE(matching_frame.empty()) << "the screenshot is none of the recorded frames";
+    std::cout << "screenshot equals " << matching_frame << "\n";
+}
+
+} // namespace
