@@ -1,0 +1,114 @@
+"""Running a program and taking its wall and CPU time, and starting the X
+servers the windowed runs need."""
+
+import os
+import select
+import signal
+import statistics
+import subprocess
+import threading
+import time
+from dataclasses import dataclass
+
+
+@dataclass
+class Timed:
+    wall: float        # seconds from start to exit
+    cpu: float         # user + system seconds of the process and its waited-for children
+    return_code: int
+
+    @property
+    def cpu_share(self):
+        return self.cpu / self.wall if self.wall > 0 else 0.0
+
+
+class Process:
+    """A child whose exit is taken the moment it happens, with the resources
+    it used."""
+
+    def __init__(self, argv, environment=None, cwd=None, log_path=None):
+        log = open(log_path, "wb") if log_path else subprocess.DEVNULL
+        self.started = time.monotonic()
+        self.child = subprocess.Popen(argv, env=environment, cwd=cwd, stdin=subprocess.DEVNULL,
+                                      stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        if log is not subprocess.DEVNULL:
+            log.close()
+        self.result = None
+        self.reaper = threading.Thread(target=self.reap, daemon=True)
+        self.reaper.start()
+
+    def reap(self):
+        _, status, usage = os.wait4(self.child.pid, 0)
+        ended = time.monotonic()
+        # Popen must not wait for a child that is gone.
+        self.child.returncode = os.waitstatus_to_exitcode(status)
+        self.result = Timed(ended - self.started, usage.ru_utime + usage.ru_stime, self.child.returncode)
+
+    def poll(self):
+        return self.result
+
+    def wait(self, timeout=None):
+        self.reaper.join(timeout)
+        return self.result
+
+    def kill(self):
+        if self.result is None:
+            try:
+                os.killpg(self.child.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.reaper.join()
+
+
+def run_timed(argv, environment=None, cwd=None, log_path=None, timeout=None):
+    process = Process(argv, environment, cwd, log_path)
+    result = process.wait(timeout)
+    if result is None:
+        process.kill()
+        raise RuntimeError("%s still running after %s s" % (argv[0], timeout))
+    return result
+
+
+class VirtualDisplay:
+    """An Xvfb of its own, on the display number it picks."""
+
+    def __init__(self, log_path):
+        reading, writing = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(writing), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(writing,), stdin=subprocess.DEVNULL, stdout=open(log_path, "wb"), stderr=subprocess.STDOUT,
+            start_new_session=True)
+        os.close(writing)
+        number = b""
+        deadline = time.monotonic() + 15
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([reading], [], [], 0.1)
+            if ready:
+                c = os.read(reading, 1)
+                if c in (b"", b"\n"):
+                    break
+                number += c
+        os.close(reading)
+        if not number:
+            self.close()
+            raise RuntimeError("Xvfb did not start (see %s)" % log_path)
+        self.name = ":" + number.decode()
+
+    def close(self):
+        if self.server.poll() is None:
+            self.server.terminate()
+            try:
+                self.server.wait(5)
+            except subprocess.TimeoutExpired:
+                self.server.kill()
+                self.server.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
+
+def median(values):
+    return statistics.median(values)
