@@ -62,7 +62,7 @@ bool gif_recording::add(uint64_t retrace, const display_snapshot &display, std::
 bool gif_recording::finish(std::string &error)
 {
     if (!pending_) {
-        error = "no frame for " + path_ + ": the program waited for no retrace among the frames asked for";
+        error = "no frame for " + path_;
         file_.abandon();
         return false;
     }

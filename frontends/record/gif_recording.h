@@ -24,8 +24,10 @@ public:
     bool open(const std::string &path, std::string &error);
     // The display at retrace number `retrace` (from 1, increasing).
     bool add(uint64_t retrace, const display_snapshot &display, std::string &error);
-    // Writes the last frame and puts the file in place.
+    // Writes the last frame and puts the file in place. Fails, leaving no
+    // file, when no frame came.
     bool finish(std::string &error);
+    bool has_frames() const { return pending_ || frames_written_ > 0; }
     void abandon() { file_.abandon(); }
 
     uint64_t frames_written() const { return frames_written_; }

@@ -31,7 +31,16 @@ bool recorder_host::open_outputs(std::string &error)
 bool recorder_host::finish_outputs(std::string &error)
 {
     progress_.clear();
-    return options_.gif.empty() || gif_.finish(error);
+    if (options_.gif.empty())
+        return true;
+    if (!gif_.has_frames()) {
+        gif_.abandon();
+        error = "no frame for " + options_.gif + ": " +
+                (options_.frames.ranges.empty() ? "the program ended before its first frame"
+                                                : "none of the frames listed came before the program ended");
+        return false;
+    }
+    return gif_.finish(error);
 }
 
 void recorder_host::abandon_outputs()
