@@ -27,7 +27,9 @@ desktop_host::desktop_host(display_window &window) : window_(window), pacer_(pac
 
 void desktop_host::on_power_on(emulated_pc &pc)
 {
-    handle_events();
+    // The keys already held count; events, a quit among them, wait for the
+    // first frame, since the program has not started yet.
+    SDL_PumpEvents();
     follow_keyboard(pc);
     pacer_.start();
 }

@@ -2,6 +2,9 @@
 
 #include <string.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "frontends/desktop/picture_layout.h"
 
 namespace {
@@ -23,6 +26,21 @@ pixel_size usable_screen_size()
     if (SDL_GetDisplayUsableBounds(0, &bounds) != 0)
         return preferred_window_size;
     return {bounds.w, bounds.h};
+}
+
+// Graphics hardware shows up as a DRM render node or NVIDIA's device. With
+// neither, every renderer draws in software, and finding that out by making
+// one costs a tenth of a second of loading Mesa.
+bool machine_has_graphics_device()
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::exists("/dev/nvidiactl", error))
+        return true;
+    for (fs::directory_iterator entry("/dev/dri", error), end; !error && entry != end; entry.increment(error))
+        if (entry->path().filename().string().rfind("renderD", 0) == 0)
+            return true;
+    return false;
 }
 
 // An OpenGL renderer on Mesa's software rasterisers (as under Xvfb, or on a
@@ -63,12 +81,15 @@ bool display_window::open(const char *title, std::string &error)
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
+    // Keys are only held or not: no text input, no input method popping up.
+    SDL_StopTextInput();
 
     // A renderer named in SDL_RENDER_DRIVER is the user's choice and kept.
     const bool renderer_chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
     const bool want_vsync = display_runs_at_vga_rate(window_);
     const Uint32 flags = (renderer_chosen ? 0 : SDL_RENDERER_ACCELERATED) | (want_vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    SDL_Renderer *renderer = SDL_CreateRenderer(window_, -1, flags);
+    SDL_Renderer *renderer =
+        renderer_chosen || machine_has_graphics_device() ? SDL_CreateRenderer(window_, -1, flags) : nullptr;
     if (renderer != nullptr && (renderer_chosen || !renders_in_software(renderer))) {
         SDL_RendererInfo info;
         vsync_ = want_vsync && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
@@ -84,7 +105,6 @@ bool display_window::open(const char *title, std::string &error)
         error = SDL_GetError();
         return false;
     }
-    in_software_ = true;
     presenter_ = make_surface_presenter(window_);
     return true;
 }

@@ -30,12 +30,9 @@ public:
 
     // The display refreshes at the VGA's rate and the renderer waits for it.
     bool paced_by_vsync() const { return vsync_; }
-    // The picture is scaled on the CPU, for want of graphics hardware.
-    bool drawn_in_software() const { return in_software_; }
 
 private:
     SDL_Window *window_ = nullptr;
     std::unique_ptr<picture_presenter> presenter_;
     bool vsync_ = false;
-    bool in_software_ = false;
 };

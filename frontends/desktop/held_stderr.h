@@ -16,7 +16,6 @@ public:
 
     // Restores standard error and writes what was kept to it.
     void pass_on() { release(true); }
-    void drop() { release(false); }
 
 private:
     void release(bool pass_on);

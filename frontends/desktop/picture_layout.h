@@ -25,7 +25,7 @@ pixel_rect letterbox_4_3(pixel_size output);
 
 // The size the picture is first enlarged to by whole multiples, nearest
 // neighbour, before one smooth scaling to the shown size: on each axis the
-// smallest multiple that is at least the shown size. Scaling that down by
-// less than half a step blends at most one pixel at each edge, where
-// smoothing up from a smaller multiple would blur over more than one.
+// smallest multiple that is at least the shown size. Smoothing that down
+// blends at most one shown pixel where two source pixels meet; smoothing up
+// from a smaller multiple (400 lines to 720 rows from 400) would blend two.
 pixel_size sharp_prescale_size(pixel_size picture, pixel_size shown);

@@ -41,13 +41,14 @@ void write_random_font(const fs::path &directory)
 // pin on anyone (D-Bus's, and those of Mesa's driver, unloaded by then), so
 // a sanitized scroller is not leak-checked here; its own code is, in the
 // unit tests.
-std::vector<environment_change> scroller_environment(std::optional<std::string> display)
+std::vector<environment_change> scroller_environment(std::optional<std::string> display,
+                                                     std::optional<std::string> render_driver = std::nullopt)
 {
     const char *asan = getenv("ASAN_OPTIONS");
     return {{"DISPLAY", std::move(display)},
             {"WAYLAND_DISPLAY", std::nullopt},
             {"SDL_VIDEODRIVER", std::nullopt},
-            {"SDL_RENDER_DRIVER", std::nullopt},
+            {"SDL_RENDER_DRIVER", std::move(render_driver)},
             {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
 }
 
@@ -167,12 +168,19 @@ public:
             fs::remove_all(directory);
     }
 
-    void start_program()
+    void start_program(std::optional<std::string> render_driver = std::nullopt)
     {
         started = seconds_now();
-        ASSERT_TRUE(program.start(SCROLLER, directory, scroller_environment(x.name())));
+        ASSERT_TRUE(program.start(SCROLLER, directory, scroller_environment(x.name(), std::move(render_driver))));
         const std::optional<Window> found = x.wait_for_window("scroller", 10);
         ASSERT_TRUE(found) << "no window titled scroller; stderr: " << read_whole(directory / "stderr.txt");
+        window = *found;
+    }
+
+    void find_window_again()
+    {
+        const std::optional<Window> found = x.wait_for_window("scroller", 10);
+        ASSERT_TRUE(found);
         window = *found;
     }
 
@@ -193,41 +201,56 @@ public:
 
 TEST_F(scroller_window, shows_the_recorders_picture_at_4_3_with_sharp_pixels_letterboxed)
 {
-    start_program();
-    usleep(1'500'000);
-    const double before_first = seconds_now();
-    const window_shot first = x.grab(window);
-    ASSERT_EQ(first.width, 960);
-    ASSERT_EQ(first.height, 720);
-    x.resize(window, 1200, 720);
-    usleep(300'000);
-    const window_shot wide = x.grab(window);
-    const double after_wide = seconds_now();
-    ASSERT_TRUE(program.running()) << "ended early: " << read_whole(directory / "stderr.txt");
-    ASSERT_EQ(wide.width, 1200);
-
-    const auto [first_frame, last_frame] = frames_between(before_first, after_wide);
-    const std::vector<recorded_frame> frames = record_frames(directory, first_frame, last_frame);
-    ASSERT_EQ(static_cast<int>(frames.size()), last_frame - first_frame + 1);
-
-    struct view {
+    struct renderer_case {
         const char *name;
-        const window_shot &shot;
-        area picture;
+        std::optional<std::string> render_driver;
     };
-    const view views[] = {{"960 x 720", first, {0, 0, 960, 720}}, {"1200 x 720", wide, {120, 0, 960, 720}}};
-    int previous_frame = 0;
-    for (const view &v : views) {
-        SCOPED_TRACE(v.name);
-        const picture_match match = best_match(v.shot, v.picture, frames);
-        EXPECT_GT(match.samples, 100'000);
-        EXPECT_EQ(match.sample_misses, 0) << "best frame " << match.frame;
-        EXPECT_GT(match.exact_share, 0.97) << "blurred: best frame " << match.frame;
-        EXPECT_GT(match.frame, previous_frame) << "the run moves on";
-        previous_frame = match.frame;
+    // Without graphics hardware the window scales the picture itself; an
+    // SDL renderer, asked for by name, does it with its textures.
+    const renderer_case renderers[] = {{"scaled by the window", std::nullopt}, {"SDL's renderer", "software"}};
+    for (const renderer_case &r : renderers) {
+        SCOPED_TRACE(r.name);
+        start_program(r.render_driver);
+        usleep(1'500'000);
+        // Making a renderer may have SDL put up a new window for it.
+        ASSERT_NO_FATAL_FAILURE(find_window_again());
+        const double before_first = seconds_now();
+        const window_shot first = x.grab(window);
+        ASSERT_EQ(first.width, 960);
+        ASSERT_EQ(first.height, 720);
+        x.resize(window, 1200, 720);
+        usleep(300'000);
+        const window_shot wide = x.grab(window);
+        const double after_wide = seconds_now();
+        ASSERT_TRUE(program.running()) << "ended early: " << read_whole(directory / "stderr.txt");
+        program.stop();
+        ASSERT_EQ(wide.width, 1200);
+
+        const auto [first_frame, last_frame] = frames_between(before_first, after_wide);
+        const std::vector<recorded_frame> frames = record_frames(directory, first_frame, last_frame);
+        ASSERT_EQ(static_cast<int>(frames.size()), last_frame - first_frame + 1);
+
+        struct view {
+            const char *name;
+            const window_shot &shot;
+            area picture;
+        };
+        const view views[] = {{"960 x 720", first, {0, 0, 960, 720}}, {"1200 x 720", wide, {120, 0, 960, 720}}};
+        int previous_frame = 0;
+        for (const view &v : views) {
+            SCOPED_TRACE(v.name);
+            const picture_match match = best_match(v.shot, v.picture, frames);
+            EXPECT_GT(match.samples, 100'000);
+            EXPECT_EQ(match.sample_misses, 0) << "best frame " << match.frame;
+            // At most one blended row where two scan lines differ.
+            EXPECT_GT(match.exact_share, 0.97) << "blurred: best frame " << match.frame;
+            EXPECT_GT(match.frame, previous_frame) << "the run moves on";
+            previous_frame = match.frame;
+        }
+        EXPECT_TRUE(all_black(wide, {0, 0, 120, 720}));
+        EXPECT_TRUE(all_black(wide, {1080, 0, 120, 720}));
+        usleep(100'000); // the window gone before the next one is looked for
     }
-    EXPECT_TRUE(all_black(wide, {0, 0, 120, 720}));
-    EXPECT_TRUE(all_black(wide, {1080, 0, 120, 720}));
 }
 
 TEST_F(scroller_window, ctrl_and_alt_held_together_end_it_with_0)

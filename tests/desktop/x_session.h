@@ -99,14 +99,19 @@ public:
 
     const std::string &name() const { return name_; }
 
-    // The mapped top-level window of that title, waited for.
+    // The mapped top-level window of that title, waited for until it has
+    // stayed the same a little while: SDL may replace its first window with
+    // one fit for the renderer it makes.
     std::optional<Window> wait_for_window(const char *title, double seconds)
     {
         const double until = seconds_now() + seconds;
+        std::optional<Window> seen;
         while (seconds_now() < until) {
-            if (const std::optional<Window> window = find_window(title))
+            const std::optional<Window> window = find_window(title);
+            if (window && window == seen)
                 return window;
-            usleep(20'000);
+            seen = window;
+            usleep(window ? 200'000 : 20'000);
         }
         return std::nullopt;
     }
