@@ -47,11 +47,20 @@ int main(int argc, char **argv)
     }
 
     recorder_host host(options);
+    if (!host.open_outputs(error)) {
+        fprintf(stderr, "scroller-record: %s\n", error.c_str());
+        return output_error_exit_code;
+    }
     int return_code;
     try {
         return_code = run_scroller_program(host);
     } catch (const record_output_error &failure) {
+        host.abandon_outputs();
         fprintf(stderr, "scroller-record: %s\n", failure.what());
+        return output_error_exit_code;
+    }
+    if (!host.finish_outputs(error)) {
+        fprintf(stderr, "scroller-record: %s\n", error.c_str());
         return output_error_exit_code;
     }
 

@@ -10,12 +10,16 @@ const char *record_usage()
            "program's; the exit code is its return code.\n"
            "\n"
            "  --png DIR         write frame n as DIR/frame-NNNNN.png (320 x 400 RGB)\n"
-           "  --frames LIST     which frames --png writes, e.g. 1,16,500-510 (default: all)\n"
+           "  --frames LIST     which frames --png and --gif take, e.g. 1,16,500-510\n"
+           "                    (default: all)\n"
            "  --final-png FILE  write the display as it stands when the program ends\n"
+           "  --gif FILE        write the run as a looping animated GIF that plays at the\n"
+           "                    VGA's speed: every other frame, 35 a second; with --frames,\n"
+           "                    of the frames listed, each shown until the next one kept\n"
            "  --keys SCHEDULE   keys held, as N:KEYS,... from the N-th retrace on;\n"
            "                    KEYS is none or names joined by + from ctrl, alt,\n"
            "                    lshift, rshift, scrolllock, numlock, capslock, insert\n"
-           "  --quiet           no summary line on standard error\n"
+           "  --quiet           no summary or progress line on standard error\n"
            "  --help            this text\n"
            "\n"
            "Frame n is the picture at the n-th vertical retrace the program waits for.\n"
@@ -35,8 +39,8 @@ bool parse_record_options(int argc, char **argv, record_options &options, std::s
             options.quiet = true;
             continue;
         }
-        const bool takes_value =
-            option == "--png" || option == "--frames" || option == "--final-png" || option == "--keys";
+        const bool takes_value = option == "--png" || option == "--frames" || option == "--final-png" ||
+                                 option == "--gif" || option == "--keys";
         if (!takes_value) {
             error = "unknown option \"" + option + "\"";
             return false;
@@ -50,6 +54,8 @@ bool parse_record_options(int argc, char **argv, record_options &options, std::s
             options.png_directory = value;
         else if (option == "--final-png")
             options.final_png = value;
+        else if (option == "--gif")
+            options.gif = value;
         else if (option == "--frames" && !parse_frame_list(value, options.frames, error))
             return false;
         else if (option == "--keys" && !parse_key_schedule(value, options.keys, error))

@@ -10,6 +10,7 @@ struct record_options {
     std::string png_directory; // empty: no frames written
     frame_list frames;
     std::string final_png;     // empty: none
+    std::string gif;           // empty: none
     key_schedule keys;
     bool quiet = false;
     bool help = false;

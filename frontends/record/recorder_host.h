@@ -10,7 +10,9 @@
 
 #include "frontends/common/display_image.h"
 #include "frontends/common/posix_host.h"
+#include "frontends/record/gif_recording.h"
 #include "frontends/record/options.h"
+#include "frontends/record/progress_line.h"
 
 // An output file couldn't be written: the run stops.
 struct record_output_error : std::runtime_error {
@@ -20,6 +22,14 @@ struct record_output_error : std::runtime_error {
 class recorder_host : public posix_host {
 public:
     explicit recorder_host(const record_options &options);
+
+    // Before the run: opens the GIF, so a file that can't be made is
+    // reported before anything else happens.
+    bool open_outputs(std::string &error);
+    // After the run: puts the GIF in place.
+    bool finish_outputs(std::string &error);
+    // After a failed run: removes the unfinished GIF.
+    void abandon_outputs();
 
     // Keys held before the first retrace.
     void on_power_on(emulated_pc &pc) override;
@@ -31,4 +41,6 @@ private:
     const record_options &options_;
     uint64_t retraces_ = 0;
     rgb_image image_;
+    gif_recording gif_;
+    progress_line progress_;
 };

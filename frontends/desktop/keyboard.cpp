@@ -1,0 +1,46 @@
+#include "frontends/desktop/keyboard.h"
+
+#include "platform/emulated/bios_data.h"
+
+namespace {
+
+struct modifier_bit {
+    int modifiers; // any of these held sets the bit
+    uint8_t bit;
+};
+
+constexpr modifier_bit flag_bits[] = {
+    {KMOD_RSHIFT, keyboard_flag::right_shift}, {KMOD_LSHIFT, keyboard_flag::left_shift},
+    {KMOD_CTRL, keyboard_flag::ctrl},          {KMOD_ALT, keyboard_flag::alt},
+    {KMOD_SCROLL, keyboard_flag::scroll_lock}, {KMOD_NUM, keyboard_flag::num_lock},
+    {KMOD_CAPS, keyboard_flag::caps_lock},
+};
+
+constexpr modifier_bit flag_2_bits[] = {
+    {KMOD_LCTRL, keyboard_flag_2::left_ctrl},
+    {KMOD_LALT, keyboard_flag_2::left_alt},
+};
+
+template <size_t count>
+uint8_t bits_for(SDL_Keymod modifiers, const modifier_bit (&table)[count])
+{
+    uint8_t bits = 0;
+    for (const modifier_bit &entry : table)
+        if (modifiers & entry.modifiers)
+            bits |= entry.bit;
+    return bits;
+}
+
+} // namespace
+
+bios_keyboard_flags keyboard_flags_for(SDL_Keymod modifiers)
+{
+    return {bits_for(modifiers, flag_bits), bits_for(modifiers, flag_2_bits)};
+}
+
+bool toggles_fullscreen(const SDL_Keysym &key)
+{
+    if (key.sym == SDLK_F11)
+        return true;
+    return (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) != 0;
+}

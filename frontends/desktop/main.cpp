@@ -1,0 +1,69 @@
+// scroller: the program on a software PC in a desktop window, at the VGA's
+// 70 frames a second. Like the DOS program it reads no argument; its exit
+// code is the program's return code.
+#include <SDL.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "frontends/common/program_run.h"
+#include "frontends/desktop/desktop_host.h"
+#include "frontends/desktop/display_window.h"
+#include "frontends/desktop/held_stderr.h"
+
+namespace {
+
+constexpr int no_display_exit_code = 3;
+
+int report_no_display(const std::string &reason)
+{
+    fprintf(stderr, "scroller: no display to open a window on (%s); scroller-record records the run without one\n",
+            reason.c_str());
+    return no_display_exit_code;
+}
+
+// SDL falls back on drivers that draw into memory when it finds no real
+// display; those show nobody anything unless asked for by SDL_VIDEODRIVER.
+bool driver_shows_nobody()
+{
+    const char *driver = SDL_GetCurrentVideoDriver();
+    const bool chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
+    return !chosen && driver != nullptr && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
+}
+
+bool open_window(display_window &window, std::string &error)
+{
+    held_stderr chatter;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    if (driver_shows_nobody()) {
+        error = "no X11 or Wayland display, nor a console SDL can draw on";
+        return false;
+    }
+    if (!window.open("scroller", error))
+        return false;
+    chatter.pass_on();
+    return true;
+}
+
+} // namespace
+
+int main()
+{
+    int return_code;
+    {
+        display_window window;
+        std::string error;
+        if (open_window(window, error)) {
+            desktop_host host(window);
+            return_code = run_scroller_program(host);
+        } else {
+            return_code = report_no_display(error);
+        }
+    }
+    SDL_Quit();
+    return return_code;
+}

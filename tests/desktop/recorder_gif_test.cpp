@@ -1,0 +1,209 @@
+// scroller-record --gif as a user runs it: the whole run, --frames, other
+// options alongside, and outputs that can't be written.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "tests/desktop/gif_reading.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_whole(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The delay a browser plays between frames a and b: true time, whole
+// centiseconds on a running total.
+int expected_delay(uint64_t from, uint64_t until, uint64_t origin)
+{
+    const double rate = 25.175e6 / (800 * 449);
+    auto centiseconds = [&](uint64_t n) { return std::lround((n - origin) * 100 / rate); };
+    return std::max(2L, centiseconds(until) - centiseconds(from));
+}
+
+class recorder_gif : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/scroller-gif-run-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory = pattern;
+        std::mt19937 generator(17);
+        std::string font(16786, 0);
+        for (char &b : font)
+            b = static_cast<char>(generator());
+        std::ofstream(directory / "font.dat", std::ios::binary) << font;
+    }
+    void TearDown() override { fs::remove_all(directory); }
+
+    int run(const std::string &arguments, const std::string &before = "")
+    {
+        const std::string command = "cd '" + directory.string() + "' && " + before + "'" SCROLLER_RECORD "' " +
+                                    arguments + " >stdout.txt 2>stderr.txt </dev/null";
+        const int status = system(command.c_str());
+        standard_error = read_whole(directory / "stderr.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> found;
+        for (const auto &entry : fs::directory_iterator(directory))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    fs::path directory;
+    std::string standard_error;
+};
+
+std::vector<uint8_t> read_png_rgb(const fs::path &path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint8_t> rgb;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return rgb;
+    image.format = PNG_FORMAT_RGB;
+    rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
+        rgb.clear();
+    return rgb;
+}
+
+TEST_F(recorder_gif, the_whole_run_plays_at_the_vga_speed_and_shows_the_recorded_frames)
+{
+    ASSERT_EQ(run("--gif run.gif --png frames --frames 1-1136 --quiet"), 0) << standard_error;
+    const gif_handle gif = read_gif((directory / "run.gif").string());
+    ASSERT_NE(gif, nullptr);
+    // Retraces 1, 3, ..., 1135, the last standing for 1135 and 1136.
+    ASSERT_EQ(gif->ImageCount, 568);
+    EXPECT_TRUE(gif_loops_for_ever(gif.get()));
+    int total = 0;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const int delay = gif_delay(gif.get(), i);
+        ASSERT_TRUE(delay == 2 || delay == 3) << "frame " << i << ": " << delay;
+        total += delay;
+        const GifImageDesc &area = gif->SavedImages[i].ImageDesc;
+        if (i > 0) {
+            EXPECT_EQ(area.ColorMap, nullptr) << "the palette never changes";
+            EXPECT_GE(area.Top, 68) << "only the band changes";
+            EXPECT_LE(area.Top + area.Height, 340);
+        }
+    }
+    EXPECT_EQ(total, 1621) << "1136 frames at 70.086 Hz: 16.21 s";
+    ASSERT_NE(gif->SColorMap, nullptr);
+    const GifColorType entry_1 = gif->SColorMap->Colors[1];
+    EXPECT_EQ(entry_1.Red, (40 << 2) | (40 >> 4));
+    EXPECT_EQ(entry_1.Green, 0);
+
+    for (int frame : {0, 1, 40, 300, 567}) {
+        SCOPED_TRACE(frame);
+        char name[32];
+        snprintf(name, sizeof name, "frame-%05d.png", 2 * frame + 1);
+        EXPECT_EQ(gif_canvas_after(gif.get(), frame), read_png_rgb(directory / "frames" / name));
+    }
+}
+
+TEST_F(recorder_gif, frames_selects_what_is_kept_each_shown_until_the_next)
+{
+    ASSERT_EQ(run("--gif part.gif --frames 10-15,16,100,101 --keys 0:ctrl,500:ctrl+alt"), 0) << standard_error;
+    EXPECT_NE(standard_error.find("500 retraces"), std::string::npos) << standard_error;
+    const gif_handle gif = read_gif((directory / "part.gif").string());
+    ASSERT_NE(gif, nullptr);
+    const uint64_t kept[] = {10, 12, 14, 16, 100};
+    const uint64_t last_until = 102; // 100 stands for 101 too
+    ASSERT_EQ(gif->ImageCount, 5);
+    for (int i = 0; i < 5; ++i) {
+        const uint64_t until = i + 1 < 5 ? kept[i + 1] : last_until;
+        EXPECT_EQ(gif_delay(gif.get(), i), expected_delay(kept[i], until, 10)) << "frame " << i;
+    }
+}
+
+TEST_F(recorder_gif, frames_that_stay_the_same_make_one_long_frame)
+{
+    std::ofstream(directory / "font.dat", std::ios::binary) << std::string(16786, '\0'); // black glyphs
+    ASSERT_EQ(run("--gif black.gif --quiet"), 0) << standard_error;
+    const gif_handle gif = read_gif((directory / "black.gif").string());
+    ASSERT_NE(gif, nullptr);
+    ASSERT_EQ(gif->ImageCount, 1);
+    EXPECT_EQ(gif_delay(gif.get(), 0), 1621);
+}
+
+TEST_F(recorder_gif, imagemagick_reads_it)
+{
+    if (system("command -v identify >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ImageMagick's identify is not installed (scripts/install-deps test installs it)";
+    ASSERT_EQ(run("--gif run.gif --frames 1-200 --quiet"), 0) << standard_error;
+    const std::string command = "identify -format '%W %H %w %h %T\\n' '" + (directory / "run.gif").string() +
+                                "' >'" + (directory / "identify.txt").string() + "' 2>&1";
+    ASSERT_EQ(system(command.c_str()), 0) << read_whole(directory / "identify.txt");
+    std::istringstream lines(read_whole(directory / "identify.txt"));
+    std::string line;
+    int frames = 0, total = 0;
+    while (std::getline(lines, line)) {
+        int canvas_width = 0, canvas_height = 0, width = 0, height = 0, delay = 0;
+        ASSERT_EQ(sscanf(line.c_str(), "%d %d %d %d %d", &canvas_width, &canvas_height, &width, &height, &delay), 5)
+            << line;
+        EXPECT_EQ(canvas_width, 320);
+        EXPECT_EQ(canvas_height, 400);
+        ++frames;
+        total += delay;
+    }
+    EXPECT_EQ(frames, 100);
+    EXPECT_EQ(total, expected_delay(1, 201, 1));
+}
+
+TEST_F(recorder_gif, gif_needs_a_file_name)
+{
+    for (const char *arguments : {"--gif", "--gif ''", "--quiet --gif"}) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(run(arguments), 2);
+        EXPECT_NE(standard_error.find("option --gif needs a value"), std::string::npos) << standard_error;
+    }
+    EXPECT_EQ(run("--help"), 0);
+    EXPECT_NE(read_whole(directory / "stdout.txt").find("--gif FILE"), std::string::npos);
+}
+
+TEST_F(recorder_gif, outputs_that_cannot_be_written_fail_and_leave_nothing)
+{
+    struct failure_case {
+        const char *name;
+        std::string arguments, before, message;
+    };
+    fs::create_directory(directory / "a directory");
+    fs::create_directories(directory / "frames" / "frame-00005.png");
+    const failure_case cases[] = {
+        {"no such directory", "--gif missing/run.gif", "", "can't write missing/run.gif: No such file"},
+        {"a directory", "--gif 'a directory'", "", "not a regular file"},
+        // Past the size limit a write fails as on a full disk.
+        {"file too large", "--gif run.gif", "trap '' XFSZ; ulimit -f 64; ", "can't write run.gif: File too large"},
+        {"no frame reached", "--gif run.gif --frames 2000-3000", "", "no frame for run.gif"},
+        {"a png fails on the way", "--gif run.gif --png frames", "", "can't write frames/frame-00005.png"},
+    };
+    const std::vector<std::string> before = names();
+    for (const failure_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(c.arguments, c.before), 4);
+        EXPECT_NE(standard_error.find(c.message), std::string::npos) << standard_error;
+        std::vector<std::string> after = names();
+        std::erase(after, "stdout.txt");
+        std::erase(after, "stderr.txt");
+        EXPECT_EQ(after, before);
+    }
+}
+
+} // namespace

@@ -1,0 +1,243 @@
+// The desktop window's arithmetic: its size and the picture's place in it,
+// the CPU scaler, the BIOS keyboard flags and the frame schedule.
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include <random>
+
+#include "frontends/common/vga_timing.h"
+#include "frontends/desktop/frame_pacer.h"
+#include "frontends/desktop/keyboard.h"
+#include "frontends/desktop/picture_layout.h"
+#include "frontends/desktop/sharp_scaler.h"
+
+namespace {
+
+TEST(picture_layout, window_opens_at_960_by_720_or_the_largest_4_3_that_fits)
+{
+    struct size_case {
+        pixel_size usable, expected;
+    };
+    const size_case cases[] = {
+        {{1920, 1050}, {960, 720}}, {{960, 720}, {960, 720}}, {{1024, 600}, {800, 600}},
+        {{800, 1000}, {800, 600}},  {{1366, 701}, {932, 699}}, {{100, 50}, {64, 48}},
+    };
+    for (const size_case &c : cases) {
+        const pixel_size size = initial_window_size(c.usable);
+        EXPECT_EQ(size.width, c.expected.width) << c.usable.width << "x" << c.usable.height;
+        EXPECT_EQ(size.height, c.expected.height) << c.usable.width << "x" << c.usable.height;
+        EXPECT_EQ(size.width * 3, size.height * 4);
+    }
+}
+
+TEST(picture_layout, picture_is_4_3_and_centred_between_black_bars)
+{
+    struct rect_case {
+        pixel_size output;
+        pixel_rect expected;
+    };
+    const rect_case cases[] = {
+        {{960, 720}, {0, 0, 960, 720}},      {{1920, 1080}, {240, 0, 1440, 1080}},
+        {{960, 1000}, {0, 140, 960, 720}},   {{1001, 720}, {20, 0, 960, 720}},
+        {{321, 241}, {0, 0, 321, 240}},
+    };
+    for (const rect_case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.output.width) + "x" + std::to_string(c.output.height));
+        const pixel_rect rect = letterbox_4_3(c.output);
+        EXPECT_EQ(rect.x, c.expected.x);
+        EXPECT_EQ(rect.y, c.expected.y);
+        EXPECT_EQ(rect.width, c.expected.width);
+        EXPECT_EQ(rect.height, c.expected.height);
+    }
+    // The VGA's 400 lines go to 720 rows through 800: whole multiples, at
+    // least the shown size.
+    const pixel_size enlarged = sharp_prescale_size({320, 400}, {960, 720});
+    EXPECT_EQ(enlarged.width, 960);
+    EXPECT_EQ(enlarged.height, 800);
+}
+
+// What the scaler must equal: the picture enlarged by whole multiples, then
+// sampled bilinearly at the shown pixels' centres, in floating point.
+std::vector<double> reference_scale(const rgb_image &picture, pixel_size shown, int channel)
+{
+    const pixel_size enlarged = sharp_prescale_size({picture.width, picture.height}, shown);
+    const int kx = enlarged.width / picture.width, ky = enlarged.height / picture.height;
+    auto source = [&](int ex, int ey) {
+        ex = std::clamp(ex, 0, enlarged.width - 1);
+        ey = std::clamp(ey, 0, enlarged.height - 1);
+        return double(picture.pixels[(static_cast<size_t>(ey / ky) * picture.width + ex / kx) * 3 + channel]);
+    };
+    std::vector<double> out;
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x) {
+            const double u = std::clamp((x + 0.5) * enlarged.width / shown.width - 0.5, 0.0, enlarged.width - 1.0);
+            const double v = std::clamp((y + 0.5) * enlarged.height / shown.height - 0.5, 0.0, enlarged.height - 1.0);
+            const int u0 = int(floor(u)), v0 = int(floor(v));
+            const double fu = u - u0, fv = v - v0;
+            const double top = source(u0, v0) * (1 - fu) + source(u0 + 1, v0) * fu;
+            const double bottom = source(u0, v0 + 1) * (1 - fu) + source(u0 + 1, v0 + 1) * fu;
+            out.push_back(top * (1 - fv) + bottom * fv);
+        }
+    return out;
+}
+
+rgb_image random_picture(int width, int height, unsigned seed)
+{
+    rgb_image picture{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3)};
+    std::mt19937 generator(seed);
+    for (uint8_t &byte : picture.pixels)
+        byte = static_cast<uint8_t>(generator());
+    // Repeated lines, as the VGA's stretched rows give them.
+    for (int y = 1; y < height; y += 3)
+        std::copy_n(picture.pixels.begin() + (y - 1) * width * 3, width * 3, picture.pixels.begin() + y * width * 3);
+    return picture;
+}
+
+struct scaled_target {
+    pixel_size size;
+    std::vector<uint32_t> pixels;
+
+    int channel(int x, int y, int shift) const { return pixels[static_cast<size_t>(y) * size.width + x] >> shift & 0xFF; }
+};
+
+TEST(sharp_scaler, matches_whole_multiples_then_bilinear)
+{
+    const rgb_image picture = random_picture(7, 9, 5);
+    const pixel_size sizes[] = {{7, 9}, {21, 27}, {20, 25}, {16, 13}, {33, 11}, {5, 40}, {4, 3}};
+    const pixel_packing packing{0, 8, 16, 0xFF000000}; // another channel order than the default
+    for (const pixel_size shown : sizes) {
+        SCOPED_TRACE(std::to_string(shown.width) + "x" + std::to_string(shown.height));
+        sharp_scaler scaler;
+        scaled_target target{shown, std::vector<uint32_t>(static_cast<size_t>(shown.width) * shown.height)};
+        std::vector<row_span> changed;
+        scaler.draw(picture, shown, packing, reinterpret_cast<uint8_t *>(target.pixels.data()), shown.width * 4,
+                    changed);
+        ASSERT_EQ(changed.size(), 1u);
+        EXPECT_EQ(changed[0].first, 0);
+        EXPECT_EQ(changed[0].count, shown.height);
+        for (int channel = 0; channel < 3; ++channel) {
+            const std::vector<double> expected = reference_scale(picture, shown, channel);
+            for (int y = 0; y < shown.height; ++y)
+                for (int x = 0; x < shown.width; ++x)
+                    ASSERT_NEAR(target.channel(x, y, packing.red_shift + 8 * channel),
+                                expected[static_cast<size_t>(y) * shown.width + x], 2.0)
+                        << "channel " << channel << " at " << x << "," << y;
+        }
+        for (uint32_t pixel : target.pixels)
+            ASSERT_EQ(pixel & 0xFF000000, 0xFF000000u);
+    }
+}
+
+TEST(sharp_scaler, redraws_only_rows_whose_lines_changed)
+{
+    rgb_image picture = random_picture(8, 12, 9);
+    const pixel_size shown{24, 21};
+    const pixel_packing packing;
+    std::vector<uint32_t> pixels(static_cast<size_t>(shown.width) * shown.height);
+    auto draw = [&](sharp_scaler &scaler, std::vector<uint32_t> &into) {
+        std::vector<row_span> changed;
+        scaler.draw(picture, shown, packing, reinterpret_cast<uint8_t *>(into.data()), shown.width * 4, changed);
+        return changed;
+    };
+    sharp_scaler scaler;
+    draw(scaler, pixels);
+    EXPECT_TRUE(draw(scaler, pixels).empty()) << "nothing changed";
+
+    picture.pixels[(5 * 8 + 3) * 3] ^= 0xFF; // line 5 alone
+    const std::vector<axis_tap> rows = sharp_axis_taps(12, shown.height);
+    std::vector<int> touching;
+    for (int y = 0; y < shown.height; ++y)
+        if (rows[y].first == 5 || (rows[y].weight != 0 && rows[y].second == 5))
+            touching.push_back(y);
+    std::vector<int> redrawn;
+    for (const row_span &span : draw(scaler, pixels))
+        for (int y = span.first; y < span.first + span.count; ++y)
+            redrawn.push_back(y);
+    EXPECT_EQ(redrawn, touching);
+
+    sharp_scaler fresh;
+    std::vector<uint32_t> whole(pixels.size());
+    draw(fresh, whole);
+    EXPECT_EQ(pixels, whole) << "drawing only the changes gives the same picture";
+
+    scaler.invalidate();
+    EXPECT_EQ(draw(scaler, pixels).size(), 1u) << "after invalidate every row is drawn";
+}
+
+TEST(keyboard, bios_flags_follow_the_modifier_state)
+{
+    struct flags_case {
+        int modifiers;
+        uint8_t flags, flags_2;
+    };
+    const flags_case cases[] = {
+        {KMOD_NONE, 0x00, 0x00},
+        {KMOD_LCTRL, 0x04, 0x01},
+        {KMOD_RCTRL, 0x04, 0x00},
+        {KMOD_LALT, 0x08, 0x02},
+        {KMOD_RALT, 0x08, 0x00},
+        {KMOD_RCTRL | KMOD_RALT, 0x0C, 0x00},
+        {KMOD_LSHIFT, 0x02, 0x00},
+        {KMOD_RSHIFT, 0x01, 0x00},
+        {KMOD_SCROLL | KMOD_NUM | KMOD_CAPS, 0x70, 0x00},
+        {KMOD_GUI | KMOD_MODE, 0x00, 0x00},
+        {KMOD_LCTRL | KMOD_LALT | KMOD_LSHIFT | KMOD_CAPS, 0x4E, 0x03},
+    };
+    for (const flags_case &c : cases) {
+        const bios_keyboard_flags flags = keyboard_flags_for(static_cast<SDL_Keymod>(c.modifiers));
+        EXPECT_EQ(flags.flags, c.flags) << std::hex << c.modifiers;
+        EXPECT_EQ(flags.flags_2, c.flags_2) << std::hex << c.modifiers;
+    }
+}
+
+TEST(keyboard, f11_and_alt_enter_toggle_fullscreen)
+{
+    struct key_case {
+        SDL_Keycode key;
+        int modifiers;
+        bool toggles;
+    };
+    const key_case cases[] = {
+        {SDLK_F11, KMOD_NONE, true},       {SDLK_F11, KMOD_CTRL, true},     {SDLK_RETURN, KMOD_LALT, true},
+        {SDLK_KP_ENTER, KMOD_RALT, true},  {SDLK_RETURN, KMOD_NONE, false}, {SDLK_RETURN, KMOD_CTRL, false},
+        {SDLK_F10, KMOD_ALT, false},       {SDLK_a, KMOD_ALT, false},
+    };
+    for (const key_case &c : cases) {
+        SDL_Keysym key{};
+        key.sym = c.key;
+        key.mod = static_cast<Uint16>(c.modifiers);
+        EXPECT_EQ(toggles_fullscreen(key), c.toggles) << SDL_GetKeyName(c.key) << " " << c.modifiers;
+    }
+}
+
+TEST(frame_schedule, frames_come_at_the_vga_rate_without_drift)
+{
+    EXPECT_EQ(vga_frame_start_ns(1007), 14'368'000'000);
+    EXPECT_EQ(vga_frame_start_ns(1), 14'268'123);
+    EXPECT_EQ(vga_frame_start_centiseconds(1136), 1621);
+    EXPECT_EQ(vga_frame_start_centiseconds(2), 3);
+    for (int64_t n : {1, 2, 1136, 1137, 70086, 123456789})
+        EXPECT_NEAR(double(vga_frame_start_ns(n)), n * 1e9 * 800 * 449 / 25.175e6, 1.0) << n;
+
+    frame_schedule schedule{1'000, 0};
+    int64_t due = 0;
+    for (int frame = 1; frame <= 1136; ++frame)
+        due = advance_frame_schedule(schedule, due); // on time, every time
+    EXPECT_EQ(due, 1'000 + vga_frame_start_ns(1136));
+}
+
+TEST(frame_schedule, a_host_far_behind_starts_afresh_instead_of_rushing)
+{
+    const int64_t period = vga_frame_start_ns(1);
+    frame_schedule schedule{0, 0};
+    // Two frames late: still catching up on the old schedule.
+    EXPECT_EQ(advance_frame_schedule(schedule, 3 * period), vga_frame_start_ns(1));
+    // A second late: the next frame is due now, the one after a period on.
+    const int64_t late = 1'000'000'000 + vga_frame_start_ns(2);
+    EXPECT_EQ(advance_frame_schedule(schedule, late), late);
+    const int64_t next = advance_frame_schedule(schedule, late);
+    EXPECT_NEAR(double(next - late), double(period), 1.0);
+}
+
+} // namespace

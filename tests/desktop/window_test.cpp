@@ -1,0 +1,328 @@
+// build/scroller in a real X window, on an Xvfb server of the test's own:
+// the picture, the keys, the close button, signals, and no display at all.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "tests/desktop/child_process.h"
+#include "tests/desktop/x_session.h"
+
+namespace fs = std::filesystem;
+using namespace test_support;
+
+namespace {
+
+std::string read_whole(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+fs::path make_directory()
+{
+    char pattern[] = "/tmp/scroller-window-XXXXXX";
+    return mkdtemp(pattern) != nullptr ? fs::path(pattern) : fs::path();
+}
+
+void write_random_font(const fs::path &directory)
+{
+    std::mt19937 generator(23);
+    std::string font(16786, 0);
+    for (char &b : font)
+        b = static_cast<char>(generator());
+    std::ofstream(directory / "font.dat", std::ios::binary) << font;
+}
+
+// SDL's libraries leave allocations behind at exit that LeakSanitizer can't
+// pin on anyone (D-Bus's, and those of Mesa's driver, unloaded by then), so
+// a sanitized scroller is not leak-checked here; its own code is, in the
+// unit tests.
+std::vector<environment_change> scroller_environment(std::optional<std::string> display,
+                                                     std::optional<std::string> render_driver = std::nullopt)
+{
+    const char *asan = getenv("ASAN_OPTIONS");
+    return {{"DISPLAY", std::move(display)},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"SDL_VIDEODRIVER", std::nullopt},
+            {"SDL_RENDER_DRIVER", std::move(render_driver)},
+            {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
+}
+
+struct recorded_frame {
+    int number = 0;
+    std::vector<uint8_t> rgb; // 320 x 400
+
+    const uint8_t *at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * 320 + x) * 3]; }
+};
+
+std::vector<recorded_frame> record_frames(const fs::path &directory, int first, int last)
+{
+    const std::string command = "cd '" + directory.string() + "' && '" SCROLLER_RECORD "' --quiet --png recorded --frames " +
+                                std::to_string(first) + "-" + std::to_string(last) + " >/dev/null 2>&1";
+    std::vector<recorded_frame> frames;
+    if (system(command.c_str()) != 0)
+        return frames;
+    for (int number = first; number <= last; ++number) {
+        char name[32];
+        snprintf(name, sizeof name, "recorded/frame-%05d.png", number);
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        recorded_frame frame{number, {}};
+        if (!png_image_begin_read_from_file(&image, (directory / name).c_str()))
+            break;
+        image.format = PNG_FORMAT_RGB;
+        frame.rgb.resize(PNG_IMAGE_SIZE(image));
+        if (png_image_finish_read(&image, nullptr, frame.rgb.data(), 0, nullptr) && image.width == 320 &&
+            image.height == 400)
+            frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+bool close_colours(const uint8_t *a, const uint8_t *b)
+{
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(a[c] - b[c]) > 2)
+            return false;
+    return true;
+}
+
+// How well a recorded frame, stretched over `area` of the shot, matches it.
+struct picture_match {
+    int frame = 0;
+    long samples = 0;        // shot pixels over a recorded pixel whose neighbours all share its colour
+    long sample_misses = 0;  // of those, the ones of another colour: the picture is elsewhere
+    double exact_share = 0;  // of all shot pixels, those of the colour under them: sharp pixels
+};
+
+struct area {
+    int x, y, width, height;
+};
+
+picture_match compare(const window_shot &shot, area where, const recorded_frame &frame)
+{
+    picture_match match{frame.number};
+    long exact = 0;
+    for (int y = 0; y < where.height; ++y)
+        for (int x = 0; x < where.width; ++x) {
+            const int sx = static_cast<int>((x + 0.5) * 320 / where.width);
+            const int sy = static_cast<int>((y + 0.5) * 400 / where.height);
+            const uint8_t *shown = shot.at(where.x + x, where.y + y);
+            const bool same = close_colours(shown, frame.at(sx, sy));
+            exact += same;
+            bool uniform = true;
+            for (int dy = -1; dy <= 1 && uniform; ++dy)
+                for (int dx = -1; dx <= 1 && uniform; ++dx) {
+                    const int nx = std::clamp(sx + dx, 0, 319), ny = std::clamp(sy + dy, 0, 399);
+                    uniform = memcmp(frame.at(nx, ny), frame.at(sx, sy), 3) == 0;
+                }
+            if (uniform) {
+                ++match.samples;
+                match.sample_misses += !same;
+            }
+        }
+    match.exact_share = double(exact) / (double(where.width) * where.height);
+    return match;
+}
+
+picture_match best_match(const window_shot &shot, area where, const std::vector<recorded_frame> &frames)
+{
+    picture_match best;
+    best.sample_misses = -1;
+    for (const recorded_frame &frame : frames) {
+        const picture_match match = compare(shot, where, frame);
+        if (best.sample_misses < 0 || match.sample_misses < best.sample_misses)
+            best = match;
+    }
+    return best;
+}
+
+bool all_black(const window_shot &shot, area where)
+{
+    for (int y = where.y; y < where.y + where.height; ++y)
+        for (int x = where.x; x < where.x + where.width; ++x)
+            if (shot.at(x, y)[0] != 0 || shot.at(x, y)[1] != 0 || shot.at(x, y)[2] != 0)
+                return false;
+    return true;
+}
+
+class scroller_window : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        std::string why_not;
+        if (!x.start(why_not))
+            GTEST_SKIP() << why_not;
+        directory = make_directory();
+        ASSERT_FALSE(directory.empty());
+        write_random_font(directory);
+    }
+    void TearDown() override
+    {
+        program.stop();
+        if (!directory.empty())
+            fs::remove_all(directory);
+    }
+
+    void start_program(std::optional<std::string> render_driver = std::nullopt)
+    {
+        started = seconds_now();
+        ASSERT_TRUE(program.start(SCROLLER, directory, scroller_environment(x.name(), std::move(render_driver))));
+        const std::optional<Window> found = x.wait_for_window("scroller", 10);
+        ASSERT_TRUE(found) << "no window titled scroller; stderr: " << read_whole(directory / "stderr.txt");
+        window = *found;
+    }
+
+    void find_window_again()
+    {
+        const std::optional<Window> found = x.wait_for_window("scroller", 10);
+        ASSERT_TRUE(found);
+        window = *found;
+    }
+
+    // Frames the program may have shown between two moments since it began.
+    std::pair<int, int> frames_between(double from, double to) const
+    {
+        const double rate = 25.175e6 / (800 * 449);
+        return {std::max(1, static_cast<int>((from - started - 0.4) * rate)),
+                static_cast<int>((to - started) * rate) + 2};
+    }
+
+    x_session x;
+    fs::path directory;
+    child_process program;
+    double started = 0;
+    Window window = 0;
+};
+
+TEST_F(scroller_window, shows_the_recorders_picture_at_4_3_with_sharp_pixels_letterboxed)
+{
+    struct renderer_case {
+        const char *name;
+        std::optional<std::string> render_driver;
+    };
+    // Without graphics hardware the window scales the picture itself; an
+    // SDL renderer, asked for by name, does it with its textures.
+    const renderer_case renderers[] = {{"scaled by the window", std::nullopt}, {"SDL's renderer", "software"}};
+    for (const renderer_case &r : renderers) {
+        SCOPED_TRACE(r.name);
+        start_program(r.render_driver);
+        usleep(1'500'000);
+        // Making a renderer may have SDL put up a new window for it.
+        ASSERT_NO_FATAL_FAILURE(find_window_again());
+        const double before_first = seconds_now();
+        const window_shot first = x.grab(window);
+        ASSERT_EQ(first.width, 960);
+        ASSERT_EQ(first.height, 720);
+        x.resize(window, 1200, 720);
+        usleep(300'000);
+        const window_shot wide = x.grab(window);
+        const double after_wide = seconds_now();
+        ASSERT_TRUE(program.running()) << "ended early: " << read_whole(directory / "stderr.txt");
+        program.stop();
+        ASSERT_EQ(wide.width, 1200);
+
+        const auto [first_frame, last_frame] = frames_between(before_first, after_wide);
+        const std::vector<recorded_frame> frames = record_frames(directory, first_frame, last_frame);
+        ASSERT_EQ(static_cast<int>(frames.size()), last_frame - first_frame + 1);
+
+        struct view {
+            const char *name;
+            const window_shot &shot;
+            area picture;
+        };
+        const view views[] = {{"960 x 720", first, {0, 0, 960, 720}}, {"1200 x 720", wide, {120, 0, 960, 720}}};
+        int previous_frame = 0;
+        for (const view &v : views) {
+            SCOPED_TRACE(v.name);
+            const picture_match match = best_match(v.shot, v.picture, frames);
+            EXPECT_GT(match.samples, 100'000);
+            EXPECT_EQ(match.sample_misses, 0) << "best frame " << match.frame;
+            // At most one blended row where two scan lines differ.
+            EXPECT_GT(match.exact_share, 0.97) << "blurred: best frame " << match.frame;
+            EXPECT_GT(match.frame, previous_frame) << "the run moves on";
+            previous_frame = match.frame;
+        }
+        EXPECT_TRUE(all_black(wide, {0, 0, 120, 720}));
+        EXPECT_TRUE(all_black(wide, {1080, 0, 120, 720}));
+        usleep(100'000); // the window gone before the next one is looked for
+    }
+}
+
+TEST_F(scroller_window, ctrl_and_alt_held_together_end_it_with_0)
+{
+    if (!program_on_path("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps test installs it)";
+    start_program();
+    usleep(300'000);
+    ASSERT_TRUE(x.keys("keydown", "ctrl"));
+    usleep(300'000);
+    EXPECT_TRUE(program.running()) << "Ctrl alone ends nothing";
+    ASSERT_TRUE(x.keys("keydown", "shift"));
+    usleep(100'000);
+    EXPECT_TRUE(program.running()) << "nor Ctrl and Shift";
+    ASSERT_TRUE(x.keys("keydown", "alt"));
+    // A few frames; far less than the 16 s the whole run takes.
+    EXPECT_EQ(program.wait_for_exit(3), 0);
+    x.keys("keyup", "ctrl shift alt");
+}
+
+TEST_F(scroller_window, the_close_button_and_signals_end_it_at_once_with_0)
+{
+    struct ending {
+        const char *name;
+        std::function<void(scroller_window &)> end;
+    };
+    const ending endings[] = {
+        {"close button", [](scroller_window &t) { t.x.press_close_button(t.window); }},
+        {"SIGTERM", [](scroller_window &t) { t.program.signal(SIGTERM); }},
+        {"SIGINT", [](scroller_window &t) { t.program.signal(SIGINT); }},
+    };
+    for (const ending &e : endings) {
+        SCOPED_TRACE(e.name);
+        start_program();
+        usleep(300'000);
+        e.end(*this);
+        EXPECT_EQ(program.wait_for_exit(3), 0);
+        EXPECT_EQ(read_whole(directory / "stdout.txt"), "");
+        usleep(100'000); // the window gone before the next one is looked for
+    }
+}
+
+TEST_F(scroller_window, a_font_that_cannot_be_read_is_the_programs_failure)
+{
+    fs::remove(directory / "font.dat");
+    ASSERT_TRUE(program.start(SCROLLER, directory, scroller_environment(x.name())));
+    EXPECT_EQ(program.wait_for_exit(10), 1);
+    EXPECT_EQ(read_whole(directory / "stdout.txt"), " SHIT ! \n\r");
+}
+
+TEST(scroller_without_a_display, says_so_in_one_line_and_exits_3)
+{
+    const fs::path directory = make_directory();
+    ASSERT_FALSE(directory.empty());
+    write_random_font(directory);
+    struct setting {
+        const char *name;
+        std::optional<std::string> display;
+    };
+    const setting settings[] = {{"no DISPLAY", std::nullopt}, {"a display nobody serves", ":6543"}};
+    for (const setting &s : settings) {
+        SCOPED_TRACE(s.name);
+        child_process program;
+        ASSERT_TRUE(program.start(SCROLLER, directory, scroller_environment(s.display)));
+        EXPECT_EQ(program.wait_for_exit(20), 3);
+        const std::string errors = read_whole(directory / "stderr.txt");
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_EQ(errors.rfind("scroller: no display", 0), 0u) << errors;
+        EXPECT_NE(errors.find("scroller-record"), std::string::npos) << errors;
+        EXPECT_EQ(read_whole(directory / "stdout.txt"), "");
+    }
+    fs::remove_all(directory);
+}
+
+} // namespace
