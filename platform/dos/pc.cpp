@@ -16,7 +16,7 @@ void set_video_mode(uint8_t mode)
 {
     // Some video BIOSes don't keep BP, SI and DI across a mode set.
     uint16_t ax = mode; // AH = 00h
-    asm volatile("int $0x10" : "+a"(ax) : : "si", "di", "cc", "memory");
+    asm volatile("int $0x10" : "+a"(ax) : : "bp", "si", "di", "cc", "memory");
 }
 
 bool open_file_for_reading(const char *name, uint16_t *handle)
