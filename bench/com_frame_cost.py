@@ -421,8 +421,18 @@ class FrameCost:
     best_cycles: int
     repeat_iterations_per_frame: int
     startup_cycles: int  # what no retrace paces: before the first wait and after the last
-    worst_loops: list  # (first address, last address, instructions, times) of the worst frame
+    worst_loops: list  # (first address, last address, instructions, times, what it does) of the worst frame
     return_code: int
+
+
+def what_it_does(program, first, last):
+    texts = [i.text for a, i in program.items() if first <= a <= last]
+    kinds = []
+    if any(t.startswith("rep movs") for t in texts):
+        kinds.append("REP MOVSW")
+    if any(re.search(r",%fs:", t) for t in texts):
+        kinds.append("stores through FS")
+    return ", ".join(kinds)
 
 
 def loop_bodies(program, executions):
@@ -438,7 +448,8 @@ def loop_bodies(program, executions):
             bodies[-1] = (first, address, count + 1, times, address + program[address].length)
         else:
             bodies.append((address, address, 1, times, address + program[address].length))
-    return [(first, last, count, times) for first, last, count, times, _ in bodies]
+    return [(first, last, count, times, what_it_does(program, first, last))
+            for first, last, count, times, _ in bodies]
 
 
 def measure(com_path, font_bytes=bytes(FONT_FILE_SIZE)):

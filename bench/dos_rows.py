@@ -14,13 +14,16 @@ from table import Row, judged, skipped
 FRAME_SECONDS = 800 * 449 / 25_175_000
 RETRACES_WAITED = 1136
 REFERENCE_CYCLES = 3000   # DOSBox's own speed for real-mode programs, at full rate by far
-# A run that falls behind misses whole frames of 14.3 ms; DOSBox's clock and
-# the first wait, which ends at any point of a frame, vary by less than this.
-TOLERANCE = 0.07
+# A run that falls behind misses whole frames of 14.3 ms. Runs at full rate
+# stay within 15 ms of the time at full speed (DOSBox's clock, and the first
+# wait, which may end anywhere in a frame); a run that missed three frames
+# is out.
+TOLERANCE = 0.035
 PROBES_PER_ROUND = 5
 CONFIRMING_RUNS = 3
 FLOOR_TARGET = 1.5
 SIZE_LIMIT = 1024
+BAND_WORD_MOVES = 16 * 158
 
 
 def probe(com, font, cycles_values, work_root):
@@ -107,6 +110,11 @@ def rows(build, progress):
     progress("DOS: counting the instructions of a frame in SCROLLER.COM")
     with open(font, "rb") as f:
         cost = com_frame_cost.measure(com, f.read())
+    # The band shift's word moves are known: a count that misses them has
+    # misread the program.
+    if cost.repeat_iterations_per_frame != BAND_WORD_MOVES or cost.return_code != 0:
+        raise RuntimeError("the instruction count of SCROLLER.COM found %d word moves a frame and return code %s"
+                           % (cost.repeat_iterations_per_frame, cost.return_code))
     frame_ms = FRAME_SECONDS * 1000
     floor = cost.worst_cycles / frame_ms
     search = FullRateSearch(com, font, cost.startup_cycles, progress)
@@ -127,13 +135,14 @@ def rows(build, progress):
 
 
 def frame_note(cost, frame_ms):
-    loops = "; ".join("%04Xh–%04Xh: %d instructions × %d" % (first, last, count, times)
-                      for first, last, count, times in cost.worst_loops)
+    loops = "; ".join("%04Xh–%04Xh: %d instructions × %d%s" % (first, last, count, times,
+                                                              " (%s)" % kind if kind else "")
+                      for first, last, count, times, kind in cost.worst_loops)
     return ("SCROLLER.COM's frame pass, executed on its objdump disassembly: %d cycles for the slowest frame "
             "(%d on average, %d for the fastest, over %d frames), of which %d are the 16 × 158 REP MOVSW word "
             "moves; DOSBox's normal core takes one cycle per instruction, prefixes included, and a REP string "
             "instruction gives back its own cycle and takes one per iteration. Loop bodies of the slowest frame: "
-            "%s. Start-up before the first retrace: %d cycles (%.0f ms at the floor)."
+            "%s. Start-up and end, which no retrace paces: %d cycles (%.0f ms at the floor)."
             % (cost.worst_cycles, round(cost.mean_cycles), cost.best_cycles, cost.frames,
                cost.repeat_iterations_per_frame, loops, cost.startup_cycles,
                cost.startup_cycles / (cost.worst_cycles / frame_ms)))

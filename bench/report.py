@@ -19,7 +19,7 @@ def progress(message):
 def machine_line():
     with open("/proc/meminfo") as f:
         total_kib = int(f.readline().split()[1])
-    return "%s, %d CPUs, %.1f GiB of memory" % (time.strftime("%Y-%m-%d %H:%M %Z"), os.cpu_count(),
+    return "%s, %d CPUs, %.1f GiB of memory" % (time.strftime("%Y-%m-%d %H:%M %Z"), len(os.sched_getaffinity(0)),
                                                  total_kib / 1024 / 1024)
 
 
