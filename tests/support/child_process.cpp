@@ -152,6 +152,7 @@ bool child_process::start(const command &what)
         error_ = std::string("can't fork for ") + what.argv[0] + ": " + strerror(errno);
         close(report[0]);
         close(report[1]);
+        close_captures();
         return false;
     }
     if (pid_ == 0) {
@@ -165,6 +166,8 @@ bool child_process::start(const command &what)
         const int input = open("/dev/null", O_RDONLY);
         if (input < 0 || dup2(input, 0) < 0 || dup2(output_fd_, 1) < 0 || dup2(error_fd_, 2) < 0)
             fail_in_child(report[1], 1);
+        if (input > 2)
+            close(input);
         if (what.inherited_fd >= 0 && fcntl(what.inherited_fd, F_SETFD, 0) != 0)
             fail_in_child(report[1], 2);
         execvpe(c_arguments[0], c_arguments.data(), c_variables.data());
@@ -228,7 +231,6 @@ void child_process::stop()
     if (!running())
         return;
     kill(-pid_, SIGKILL);
-    kill(pid_, SIGKILL); // should it not have its group yet
     int status;
     pid_t done;
     do
