@@ -1,70 +1,49 @@
 // scroller-record as a user runs it: a subprocess in a directory of its own.
 #include <gtest/gtest.h>
 
-#include <png.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <random>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
+#include "tests/support/png_picture.h"
+#include "tests/support/random_bytes.h"
+#include "tests/support/temporary_directory.h"
 
 namespace fs = std::filesystem;
+using namespace test_support;
 
 namespace {
 
-struct run_result {
-    int exit_code = -1;
-    std::string standard_output;
-    std::string standard_error;
-};
-
-std::string read_whole(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+// Far more than a whole run with every frame written takes.
+constexpr auto run_limit = std::chrono::minutes(2);
 
 class recorder_run : public ::testing::Test {
 public:
-    void SetUp() override
+    void SetUp() override { fresh_directory(); }
+
+    void fresh_directory()
     {
-        char pattern[] = "/tmp/scroller-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::permissions(directory / "font.dat", fs::perms::owner_all, ignored);
-        fs::remove_all(directory, ignored);
+        scratch.reset();
+        scratch.emplace("scroller-e2e");
+        directory = scratch->path();
     }
 
     run_result run(const std::string &arguments)
     {
-        const std::string command = "cd '" + directory.string() + "' && '" SCROLLER_RECORD "' " + arguments +
-                                    " >stdout.bin 2>stderr.txt </dev/null";
-        run_result result;
-        const int status = system(command.c_str());
-        result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.standard_output = read_whole(directory / "stdout.bin");
-        result.standard_error = read_whole(directory / "stderr.txt");
-        return result;
+        return run_shell("'" SCROLLER_RECORD "' " + arguments, directory, run_limit);
     }
 
-    void write_font(size_t size)
-    {
-        std::mt19937 generator(11);
-        std::string bytes(size, 0);
-        for (char &b : bytes)
-            b = static_cast<char>(generator());
-        std::ofstream(directory / "font.dat", std::ios::binary) << bytes;
-    }
+    void write_font(size_t size) { write_whole(directory / "font.dat", random_bytes(size, 11)); }
 
+    std::optional<temporary_directory> scratch;
     fs::path directory;
 };
 
@@ -96,8 +75,7 @@ TEST_F(recorder_run, font_files_good_and_bad)
     };
     for (const font_case &c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
+        fresh_directory();
         c.make(*this);
         const run_result result = run("");
         EXPECT_EQ(result.exit_code, c.exit_code);
@@ -134,40 +112,15 @@ TEST_F(recorder_run, arguments_are_the_recorders_own)
     }
 }
 
-struct png_picture {
-    png_uint_32 width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-png_picture read_png(const fs::path &path)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    png_picture picture;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return picture;
-    image.format = PNG_FORMAT_RGB;
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
-        picture.width = image.width;
-        picture.height = image.height;
-    }
-    return picture;
-}
-
 TEST_F(recorder_run, png_frames_show_the_band_on_stretched_rows)
 {
     // Glyph pixels all index 1: the band is palette entry 1, (40, 0, 0).
-    std::string font(16786, '\x01');
-    std::ofstream(directory / "font.dat", std::ios::binary) << font;
+    write_whole(directory / "font.dat", std::string(16786, '\x01'));
     const run_result result = run("--png frames --frames 1,78,1136-1200 --final-png end.png");
     ASSERT_EQ(result.exit_code, 0) << result.standard_error;
 
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(directory / "frames"))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"frame-00001.png", "frame-00078.png", "frame-01136.png"}));
+    EXPECT_EQ(sorted_file_names(directory / "frames"),
+              (std::vector<std::string>{"frame-00001.png", "frame-00078.png", "frame-01136.png"}));
 
     const uint8_t red = (40 << 2) | (40 >> 4);
     struct pixel_case {
@@ -184,7 +137,7 @@ TEST_F(recorder_run, png_frames_show_the_band_on_stretched_rows)
     };
     for (const pixel_case &c : cases) {
         SCOPED_TRACE(std::string(c.frame) + " " + std::to_string(c.x) + "," + std::to_string(c.scan_line));
-        const png_picture picture = read_png(directory / "frames" / c.frame);
+        const rgb_picture picture = read_png(directory / "frames" / c.frame).value_or(rgb_picture{});
         ASSERT_EQ(picture.width, 320u);
         ASSERT_EQ(picture.height, 400u);
         const size_t at = (static_cast<size_t>(c.scan_line) * 320 + c.x) * 3;
@@ -193,7 +146,7 @@ TEST_F(recorder_run, png_frames_show_the_band_on_stretched_rows)
         EXPECT_EQ(picture.rgb[at + 2], 0);
     }
 
-    const png_picture end = read_png(directory / "end.png");
+    const rgb_picture end = read_png(directory / "end.png").value_or(rgb_picture{});
     EXPECT_EQ(end.width, 720u);
     EXPECT_EQ(end.height, 400u);
     EXPECT_EQ(std::count(end.rgb.begin(), end.rgb.end(), 0), static_cast<long>(end.rgb.size()));
@@ -215,7 +168,7 @@ TEST_F(recorder_run, ctrl_and_alt_from_the_start_stop_after_one_retrace)
 TEST_F(recorder_run, an_unwritable_output_is_an_error_not_a_success)
 {
     write_font(16786);
-    std::ofstream(directory / "blocker") << "x";
+    write_whole(directory / "blocker", "x");
     EXPECT_EQ(run("--png blocker").exit_code, 4);
     EXPECT_EQ(run("--final-png missing-dir/end.png").exit_code, 4);
 }

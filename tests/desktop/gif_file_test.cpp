@@ -2,34 +2,26 @@
 // file that is never left half-written.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "frontends/record/gif_file.h"
 #include "tests/desktop/gif_reading.h"
+#include "tests/support/temporary_directory.h"
 
 namespace fs = std::filesystem;
+using test_support::temporary_directory;
 
 namespace {
 
 class gif_file_test : public ::testing::Test {
 public:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/scroller-gif-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-    }
-    void TearDown() override { fs::remove_all(directory); }
-
     size_t entries() const
     {
         return static_cast<size_t>(std::distance(fs::directory_iterator(directory), fs::directory_iterator()));
     }
 
-    fs::path directory;
+    const temporary_directory scratch{"scroller-gif"};
+    const fs::path directory = scratch.path();
 };
 
 gif_palette grey_palette(int offset)

@@ -2,27 +2,30 @@
 // options alongside, and outputs that can't be written.
 #include <gtest/gtest.h>
 
-#include <png.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdio.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/desktop/gif_reading.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
+#include "tests/support/png_picture.h"
+#include "tests/support/random_bytes.h"
+#include "tests/support/temporary_directory.h"
 
 namespace fs = std::filesystem;
+using namespace test_support;
 
 namespace {
 
-std::string read_whole(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+// Far more than a whole run with every frame written takes.
+constexpr auto run_limit = std::chrono::minutes(2);
 
 // The delay a browser plays between frames a and b: true time, whole
 // centiseconds on a running total.
@@ -35,53 +38,29 @@ int expected_delay(uint64_t from, uint64_t until, uint64_t origin)
 
 class recorder_gif : public ::testing::Test {
 public:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/scroller-gif-run-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-        std::mt19937 generator(17);
-        std::string font(16786, 0);
-        for (char &b : font)
-            b = static_cast<char>(generator());
-        std::ofstream(directory / "font.dat", std::ios::binary) << font;
-    }
-    void TearDown() override { fs::remove_all(directory); }
+    void SetUp() override { write_whole(directory / "font.dat", random_font(17)); }
 
+    // `before` is shell to run first, in the same shell.
     int run(const std::string &arguments, const std::string &before = "")
     {
-        const std::string command = "cd '" + directory.string() + "' && " + before + "'" SCROLLER_RECORD "' " +
-                                    arguments + " >stdout.txt 2>stderr.txt </dev/null";
-        const int status = system(command.c_str());
-        standard_error = read_whole(directory / "stderr.txt");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const run_result result = run_shell(before + "'" SCROLLER_RECORD "' " + arguments, directory, run_limit);
+        standard_output = result.standard_output;
+        standard_error = result.standard_error;
+        return result.exit_code;
     }
 
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> found;
-        for (const auto &entry : fs::directory_iterator(directory))
-            found.push_back(entry.path().filename().string());
-        std::sort(found.begin(), found.end());
-        return found;
-    }
+    std::vector<std::string> names() const { return sorted_file_names(directory); }
 
-    fs::path directory;
+    const temporary_directory scratch{"scroller-gif-run"};
+    const fs::path directory = scratch.path();
+    std::string standard_output;
     std::string standard_error;
 };
 
+// Empty when the file can't be read.
 std::vector<uint8_t> read_png_rgb(const fs::path &path)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<uint8_t> rgb;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return rgb;
-    image.format = PNG_FORMAT_RGB;
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
-        rgb.clear();
-    return rgb;
+    return read_png(path).value_or(rgb_picture{}).rgb;
 }
 
 TEST_F(recorder_gif, the_whole_run_plays_at_the_vga_speed_and_shows_the_recorded_frames)
@@ -135,7 +114,7 @@ TEST_F(recorder_gif, frames_selects_what_is_kept_each_shown_until_the_next)
 
 TEST_F(recorder_gif, frames_that_stay_the_same_make_one_long_frame)
 {
-    std::ofstream(directory / "font.dat", std::ios::binary) << std::string(16786, '\0'); // black glyphs
+    write_whole(directory / "font.dat", std::string(16786, '\0')); // black glyphs
     ASSERT_EQ(run("--gif black.gif --quiet"), 0) << standard_error;
     const gif_handle gif = read_gif((directory / "black.gif").string());
     ASSERT_NE(gif, nullptr);
@@ -145,13 +124,13 @@ TEST_F(recorder_gif, frames_that_stay_the_same_make_one_long_frame)
 
 TEST_F(recorder_gif, imagemagick_reads_it)
 {
-    if (system("command -v identify >/dev/null 2>&1") != 0)
+    if (!program_on_path("identify"))
         GTEST_SKIP() << "ImageMagick's identify is not installed (scripts/install-deps test installs it)";
     ASSERT_EQ(run("--gif run.gif --frames 1-200 --quiet"), 0) << standard_error;
-    const std::string command = "identify -format '%W %H %w %h %T\\n' '" + (directory / "run.gif").string() +
-                                "' >'" + (directory / "identify.txt").string() + "' 2>&1";
-    ASSERT_EQ(system(command.c_str()), 0) << read_whole(directory / "identify.txt");
-    std::istringstream lines(read_whole(directory / "identify.txt"));
+    const run_result identified =
+        run_to_end({.argv = {"identify", "-format", "%W %H %w %h %T\\n", (directory / "run.gif").string()}}, run_limit);
+    ASSERT_EQ(identified.exit_code, 0) << identified.standard_error;
+    std::istringstream lines(identified.standard_output);
     std::string line;
     int frames = 0, total = 0;
     while (std::getline(lines, line)) {
@@ -175,7 +154,7 @@ TEST_F(recorder_gif, gif_needs_a_file_name)
         EXPECT_NE(standard_error.find("option --gif needs a value"), std::string::npos) << standard_error;
     }
     EXPECT_EQ(run("--help"), 0);
-    EXPECT_NE(read_whole(directory / "stdout.txt").find("--gif FILE"), std::string::npos);
+    EXPECT_NE(standard_output.find("--gif FILE"), std::string::npos);
 }
 
 TEST_F(recorder_gif, outputs_that_cannot_be_written_fail_and_leave_nothing)
@@ -199,10 +178,7 @@ TEST_F(recorder_gif, outputs_that_cannot_be_written_fail_and_leave_nothing)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(run(c.arguments, c.before), 4);
         EXPECT_NE(standard_error.find(c.message), std::string::npos) << standard_error;
-        std::vector<std::string> after = names();
-        std::erase(after, "stdout.txt");
-        std::erase(after, "stderr.txt");
-        EXPECT_EQ(after, before);
+        EXPECT_EQ(names(), before);
     }
 }
 

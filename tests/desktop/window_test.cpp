@@ -2,39 +2,42 @@
 // the picture, the keys, the close button, signals, and no display at all.
 #include <gtest/gtest.h>
 
-#include <png.h>
+#include <signal.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <random>
+#include <functional>
+#include <optional>
 
-#include "tests/desktop/child_process.h"
-#include "tests/desktop/x_session.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
+#include "tests/support/png_picture.h"
+#include "tests/support/random_bytes.h"
+#include "tests/support/temporary_directory.h"
+#include "tests/support/x_session.h"
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using namespace test_support;
 
 namespace {
 
-std::string read_whole(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+// Far more than recording the frames of a few seconds takes.
+constexpr auto record_limit = std::chrono::minutes(2);
 
-fs::path make_directory()
+double seconds_now()
 {
-    char pattern[] = "/tmp/scroller-window-XXXXXX";
-    return mkdtemp(pattern) != nullptr ? fs::path(pattern) : fs::path();
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec + now.tv_nsec * 1e-9;
 }
 
 void write_random_font(const fs::path &directory)
 {
-    std::mt19937 generator(23);
-    std::string font(16786, 0);
-    for (char &b : font)
-        b = static_cast<char>(generator());
-    std::ofstream(directory / "font.dat", std::ios::binary) << font;
+    write_whole(directory / "font.dat", random_font(23));
 }
 
 // SDL's libraries leave allocations behind at exit that LeakSanitizer can't
@@ -61,24 +64,21 @@ struct recorded_frame {
 
 std::vector<recorded_frame> record_frames(const fs::path &directory, int first, int last)
 {
-    const std::string command = "cd '" + directory.string() + "' && '" SCROLLER_RECORD "' --quiet --png recorded --frames " +
-                                std::to_string(first) + "-" + std::to_string(last) + " >/dev/null 2>&1";
+    const std::string frame_range = std::to_string(first) + "-" + std::to_string(last);
+    const run_result recorded = run_to_end(
+        {.argv = {SCROLLER_RECORD, "--quiet", "--png", "recorded", "--frames", frame_range}, .directory = directory},
+        record_limit);
     std::vector<recorded_frame> frames;
-    if (system(command.c_str()) != 0)
+    if (recorded.exit_code != 0)
         return frames;
     for (int number = first; number <= last; ++number) {
         char name[32];
         snprintf(name, sizeof name, "recorded/frame-%05d.png", number);
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        recorded_frame frame{number, {}};
-        if (!png_image_begin_read_from_file(&image, (directory / name).c_str()))
+        std::optional<rgb_picture> picture = read_png(directory / name);
+        if (!picture)
             break;
-        image.format = PNG_FORMAT_RGB;
-        frame.rgb.resize(PNG_IMAGE_SIZE(image));
-        if (png_image_finish_read(&image, nullptr, frame.rgb.data(), 0, nullptr) && image.width == 320 &&
-            image.height == 400)
-            frames.push_back(std::move(frame));
+        if (picture->width == 320 && picture->height == 400)
+            frames.push_back({number, std::move(picture->rgb)});
     }
     return frames;
 }
@@ -157,29 +157,24 @@ public:
         std::string why_not;
         if (!x.start(why_not))
             GTEST_SKIP() << why_not;
-        directory = make_directory();
-        ASSERT_FALSE(directory.empty());
         write_random_font(directory);
-    }
-    void TearDown() override
-    {
-        program.stop();
-        if (!directory.empty())
-            fs::remove_all(directory);
     }
 
     void start_program(std::optional<std::string> render_driver = std::nullopt)
     {
         started = seconds_now();
-        ASSERT_TRUE(program.start(SCROLLER, directory, scroller_environment(x.name(), std::move(render_driver))));
-        const std::optional<Window> found = x.wait_for_window("scroller", 10);
-        ASSERT_TRUE(found) << "no window titled scroller; stderr: " << read_whole(directory / "stderr.txt");
+        ASSERT_TRUE(program.start({.argv = {SCROLLER},
+                                   .directory = directory,
+                                   .environment = scroller_environment(x.name(), std::move(render_driver))}))
+            << program.error();
+        const std::optional<x_window> found = x.wait_for_window("scroller", 10s);
+        ASSERT_TRUE(found) << "no window titled scroller; stderr: " << program.standard_error();
         window = *found;
     }
 
     void find_window_again()
     {
-        const std::optional<Window> found = x.wait_for_window("scroller", 10);
+        const std::optional<x_window> found = x.wait_for_window("scroller", 10s);
         ASSERT_TRUE(found);
         window = *found;
     }
@@ -193,10 +188,11 @@ public:
     }
 
     x_session x;
-    fs::path directory;
-    child_process program;
+    const temporary_directory scratch{"scroller-window"};
+    const fs::path directory = scratch.path();
+    child_process program; // ended before its directory goes
     double started = 0;
-    Window window = 0;
+    x_window window = 0;
 };
 
 TEST_F(scroller_window, shows_the_recorders_picture_at_4_3_with_sharp_pixels_letterboxed)
@@ -222,7 +218,7 @@ TEST_F(scroller_window, shows_the_recorders_picture_at_4_3_with_sharp_pixels_let
         usleep(300'000);
         const window_shot wide = x.grab(window);
         const double after_wide = seconds_now();
-        ASSERT_TRUE(program.running()) << "ended early: " << read_whole(directory / "stderr.txt");
+        ASSERT_TRUE(program.running()) << "ended early: " << program.standard_error();
         program.stop();
         ASSERT_EQ(wide.width, 1200);
 
@@ -259,16 +255,16 @@ TEST_F(scroller_window, ctrl_and_alt_held_together_end_it_with_0)
         GTEST_SKIP() << "xdotool is not installed (scripts/install-deps test installs it)";
     start_program();
     usleep(300'000);
-    ASSERT_TRUE(x.keys("keydown", "ctrl"));
+    ASSERT_TRUE(x.hold("ctrl"));
     usleep(300'000);
     EXPECT_TRUE(program.running()) << "Ctrl alone ends nothing";
-    ASSERT_TRUE(x.keys("keydown", "shift"));
+    ASSERT_TRUE(x.hold("shift"));
     usleep(100'000);
     EXPECT_TRUE(program.running()) << "nor Ctrl and Shift";
-    ASSERT_TRUE(x.keys("keydown", "alt"));
+    ASSERT_TRUE(x.hold("alt"));
     // A few frames; far less than the 16 s the whole run takes.
-    EXPECT_EQ(program.wait_for_exit(3), 0);
-    x.keys("keyup", "ctrl shift alt");
+    EXPECT_EQ(program.wait_for_exit(3s), 0);
+    x.release("ctrl shift alt");
 }
 
 TEST_F(scroller_window, the_close_button_and_signals_end_it_at_once_with_0)
@@ -287,8 +283,8 @@ TEST_F(scroller_window, the_close_button_and_signals_end_it_at_once_with_0)
         start_program();
         usleep(300'000);
         e.end(*this);
-        EXPECT_EQ(program.wait_for_exit(3), 0);
-        EXPECT_EQ(read_whole(directory / "stdout.txt"), "");
+        EXPECT_EQ(program.wait_for_exit(3s), 0);
+        EXPECT_EQ(program.standard_output(), "");
         usleep(100'000); // the window gone before the next one is looked for
     }
 }
@@ -296,15 +292,17 @@ TEST_F(scroller_window, the_close_button_and_signals_end_it_at_once_with_0)
 TEST_F(scroller_window, a_font_that_cannot_be_read_is_the_programs_failure)
 {
     fs::remove(directory / "font.dat");
-    ASSERT_TRUE(program.start(SCROLLER, directory, scroller_environment(x.name())));
-    EXPECT_EQ(program.wait_for_exit(10), 1);
-    EXPECT_EQ(read_whole(directory / "stdout.txt"), " SHIT ! \n\r");
+    ASSERT_TRUE(
+        program.start({.argv = {SCROLLER}, .directory = directory, .environment = scroller_environment(x.name())}))
+        << program.error();
+    EXPECT_EQ(program.wait_for_exit(10s), 1);
+    EXPECT_EQ(program.standard_output(), " SHIT ! \n\r");
 }
 
 TEST(scroller_without_a_display, says_so_in_one_line_and_exits_3)
 {
-    const fs::path directory = make_directory();
-    ASSERT_FALSE(directory.empty());
+    const temporary_directory scratch("scroller-window");
+    const fs::path &directory = scratch.path();
     write_random_font(directory);
     struct setting {
         const char *name;
@@ -314,15 +312,16 @@ TEST(scroller_without_a_display, says_so_in_one_line_and_exits_3)
     for (const setting &s : settings) {
         SCOPED_TRACE(s.name);
         child_process program;
-        ASSERT_TRUE(program.start(SCROLLER, directory, scroller_environment(s.display)));
-        EXPECT_EQ(program.wait_for_exit(20), 3);
-        const std::string errors = read_whole(directory / "stderr.txt");
+        ASSERT_TRUE(
+            program.start({.argv = {SCROLLER}, .directory = directory, .environment = scroller_environment(s.display)}))
+            << program.error();
+        EXPECT_EQ(program.wait_for_exit(20s), 3);
+        const std::string errors = program.standard_error();
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
         EXPECT_EQ(errors.rfind("scroller: no display", 0), 0u) << errors;
         EXPECT_NE(errors.find("scroller-record"), std::string::npos) << errors;
-        EXPECT_EQ(read_whole(directory / "stdout.txt"), "");
+        EXPECT_EQ(program.standard_output(), "");
     }
-    fs::remove_all(directory);
 }
 
 } // namespace

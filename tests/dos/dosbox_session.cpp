@@ -1,14 +1,13 @@
 #include "tests/dos/dosbox_session.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <fstream>
-#include <random>
 #include <sstream>
 #include <thread>
 
+#include "tests/support/files.h"
+
 namespace fs = std::filesystem;
+using namespace test_support;
 
 namespace {
 
@@ -16,16 +15,7 @@ constexpr const char *before_marker = "BEFORE.TXT";
 constexpr const char *after_marker = "AFTER.TXT";
 constexpr const char *return_code_file = "RC.TXT";
 constexpr const char *output_file = "OUTPUT.TXT";
-constexpr const char *log_file = "dosbox.log";
 constexpr int start_attempts = 3;
-
-std::string file_contents(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void write_dos_text(const fs::path &path, const std::string &lines)
 {
@@ -35,77 +25,57 @@ void write_dos_text(const fs::path &path, const std::string &lines)
             text += '\r';
         text += c;
     }
-    std::ofstream(path, std::ios::binary) << text;
+    write_whole(path, text);
 }
 
 } // namespace
 
-std::string random_font(unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string bytes(16786, 0);
-    for (char &b : bytes)
-        b = static_cast<char>(generator());
-    return bytes;
-}
-
 dosbox_session::dosbox_session()
 {
-    const std::string pattern = (fs::temp_directory_path() / "scroller-dosbox-XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    if (mkdtemp(name.data()) == nullptr)
-        throw std::runtime_error("can't make a temporary directory");
-    folder = name.data();
-    fs::copy_file(SCROLLER_COM, folder / "SCROLLER.COM");
-    fs::create_directory(folder / "captures");
-}
-
-dosbox_session::~dosbox_session()
-{
-    dosbox.reset();
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    fs::copy_file(SCROLLER_COM, directory() / "SCROLLER.COM");
+    fs::create_directory(directory() / "captures");
 }
 
 void dosbox_session::write_font(const std::string &bytes)
 {
-    std::ofstream(folder / "FONT.DAT", std::ios::binary) << bytes;
+    write_whole(directory() / "FONT.DAT", bytes);
 }
 
 void dosbox_session::write_configuration(const dosbox_options &options) const
 {
     // A 386 without sound, and a picture DOSBox neither scales nor corrects
     // for aspect, so that its screenshots hold the emulated pixels.
-    std::ofstream(folder / "dosbox.conf") << "[sdl]\n"
-                                             "fullscreen=false\n"
-                                             "output=surface\n"
-                                             "[dosbox]\n"
-                                             "machine=svga_s3\n"
-                                             "captures="
-                                          << (folder / "captures").string()
-                                          << "\n"
-                                             "[render]\n"
-                                             "frameskip=0\n"
-                                             "aspect=false\n"
-                                             "scaler=none\n"
-                                             "[cpu]\n"
-                                             "core=normal\n"
-                                             "cputype=386\n"
-                                             "cycles="
-                                          << options.cycles
-                                          << "\n"
-                                             "[mixer]\n"
-                                             "nosound=true\n"
-                                             "[speaker]\n"
-                                             "pcspeaker=false\n"
-                                             "[autoexec]\n"
-                                             "mount c \""
-                                          << folder.string()
-                                          << "\"\n"
-                                             "c:\n"
-                                             "call RUN.BAT\n"
-                                             "exit\n";
+    std::ostringstream configuration;
+    configuration << "[sdl]\n"
+                     "fullscreen=false\n"
+                     "output=surface\n"
+                     "[dosbox]\n"
+                     "machine=svga_s3\n"
+                     "captures="
+                  << (directory() / "captures").string()
+                  << "\n"
+                     "[render]\n"
+                     "frameskip=0\n"
+                     "aspect=false\n"
+                     "scaler=none\n"
+                     "[cpu]\n"
+                     "core=normal\n"
+                     "cputype=386\n"
+                     "cycles="
+                  << options.cycles
+                  << "\n"
+                     "[mixer]\n"
+                     "nosound=true\n"
+                     "[speaker]\n"
+                     "pcspeaker=false\n"
+                     "[autoexec]\n"
+                     "mount c \""
+                  << directory().string()
+                  << "\"\n"
+                     "c:\n"
+                     "call RUN.BAT\n"
+                     "exit\n";
+    write_whole(directory() / "dosbox.conf", configuration.str());
 }
 
 void dosbox_session::write_batch_file(const dosbox_options &options) const
@@ -124,31 +94,31 @@ void dosbox_session::write_batch_file(const dosbox_options &options) const
     for (int code = 0; code <= 255; ++code)
         batch << ":RC" << code << "\nECHO " << code << ">" << return_code_file << "\nGOTO END\n";
     batch << ":END\n";
-    write_dos_text(folder / "RUN.BAT", batch.str());
+    write_dos_text(directory() / "RUN.BAT", batch.str());
 }
 
 bool dosbox_session::start(const dosbox_options &options)
 {
     write_configuration(options);
     write_batch_file(options);
-    environment_changes environment{{"HOME", folder.string()}, {"SDL_AUDIODRIVER", "dummy"}};
+    std::vector<environment_change> environment{{"HOME", directory().string()}, {"SDL_AUDIODRIVER", "dummy"}};
     if (options.display.empty()) {
-        environment["SDL_VIDEODRIVER"] = "dummy";
+        environment.push_back({"SDL_VIDEODRIVER", "dummy"});
     } else {
-        environment["SDL_VIDEODRIVER"] = "x11";
-        environment["DISPLAY"] = options.display;
+        environment.push_back({"SDL_VIDEODRIVER", "x11"});
+        environment.push_back({"DISPLAY", options.display});
     }
     // SDL 1.2 now and then fails to open a fresh X display (EAGAIN from the
     // connection); DOSBox then ends at once with this message, and a second
     // try succeeds.
     for (int attempt = 1; attempt <= start_attempts; ++attempt) {
-        fs::remove(folder / log_file);
-        dosbox = std::make_unique<child_process>(std::vector<std::string>{"dosbox", "-conf", (folder / "dosbox.conf").string()},
-                                                 environment, folder / log_file);
-        if (!dosbox->wait_for_exit(std::chrono::seconds(2)))
+        if (!dosbox.start({.argv = {"dosbox", "-conf", (directory() / "dosbox.conf").string()},
+                           .environment = environment}))
+            return false;
+        if (!dosbox.wait_for_exit(std::chrono::seconds(2)))
             return true;
         if (log().find("Couldn't open X11 display") == std::string::npos)
-            return fs::exists(folder / before_marker);
+            return fs::exists(directory() / before_marker);
     }
     return false;
 }
@@ -156,9 +126,9 @@ bool dosbox_session::start(const dosbox_options &options)
 bool dosbox_session::wait_for_program_start(std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!fs::exists(folder / before_marker)) {
-        if (std::chrono::steady_clock::now() >= deadline || !dosbox->running())
-            return fs::exists(folder / before_marker);
+    while (!fs::exists(directory() / before_marker)) {
+        if (std::chrono::steady_clock::now() >= deadline || !dosbox.running())
+            return fs::exists(directory() / before_marker);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
@@ -166,31 +136,31 @@ bool dosbox_session::wait_for_program_start(std::chrono::milliseconds timeout)
 
 bool dosbox_session::wait_for_exit(std::chrono::milliseconds timeout)
 {
-    if (dosbox->wait_for_exit(timeout))
+    if (dosbox.wait_for_exit(timeout))
         return true;
-    dosbox->kill_now();
+    dosbox.stop();
     return false;
 }
 
 void dosbox_session::stop()
 {
-    dosbox->kill_now();
+    dosbox.stop();
 }
 
 std::optional<int> dosbox_session::return_code() const
 {
-    const fs::path path = folder / return_code_file;
+    const fs::path path = directory() / return_code_file;
     if (!fs::exists(path))
         return std::nullopt;
-    return std::stoi(file_contents(path));
+    return std::stoi(read_whole(path));
 }
 
 std::optional<double> dosbox_session::program_seconds() const
 {
     // DOSBox writes the markers through the host's file system, so their
     // modification times are the host's clock, to the nanosecond.
-    const fs::path before = folder / before_marker;
-    const fs::path after = folder / after_marker;
+    const fs::path before = directory() / before_marker;
+    const fs::path after = directory() / after_marker;
     if (!fs::exists(before) || !fs::exists(after))
         return std::nullopt;
     const auto elapsed = fs::last_write_time(after) - fs::last_write_time(before);
@@ -199,13 +169,13 @@ std::optional<double> dosbox_session::program_seconds() const
 
 std::string dosbox_session::read_file(const std::string &name) const
 {
-    return file_contents(folder / name);
+    return read_whole(directory() / name);
 }
 
 std::vector<fs::path> dosbox_session::captures() const
 {
     std::vector<fs::path> pictures;
-    for (const auto &entry : fs::directory_iterator(folder / "captures")) {
+    for (const auto &entry : fs::directory_iterator(directory() / "captures")) {
         if (entry.path().extension() == ".png")
             pictures.push_back(entry.path());
     }
@@ -215,5 +185,6 @@ std::vector<fs::path> dosbox_session::captures() const
 
 std::string dosbox_session::log() const
 {
-    return file_contents(folder / log_file);
+    // Why it could not be started, or what it printed.
+    return dosbox.error() + dosbox.standard_output() + dosbox.standard_error();
 }

@@ -6,11 +6,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "tests/dos/child_process.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temporary_directory.h"
 
 struct dosbox_options {
     std::string cycles = "fixed 4000";
@@ -22,11 +23,8 @@ class dosbox_session {
 public:
     // A fresh directory holding a copy of SCROLLER.COM.
     dosbox_session();
-    ~dosbox_session();
-    dosbox_session(const dosbox_session &) = delete;
-    dosbox_session &operator=(const dosbox_session &) = delete;
 
-    const std::filesystem::path &directory() const { return folder; }
+    const std::filesystem::path &directory() const { return scratch.path(); }
     void write_font(const std::string &bytes);
 
     // Writes the configuration and the batch file and starts DOSBox; false
@@ -52,10 +50,6 @@ private:
     void write_configuration(const dosbox_options &options) const;
     void write_batch_file(const dosbox_options &options) const;
 
-    std::filesystem::path folder;
-    std::unique_ptr<child_process> dosbox;
+    test_support::temporary_directory scratch{"scroller-dosbox"};
+    test_support::child_process dosbox; // ended before its directory goes
 };
-
-// Random bytes of a font file's size: every glyph pixel a palette index,
-// entries past the scroller's 48 included.
-std::string random_font(unsigned seed);

@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
+#include <memory>
+#include <optional>
 #include <thread>
 
+#include "tests/dos/dac_picture.h"
 #include "tests/dos/dosbox_session.h"
-#include "tests/dos/rgb_picture.h"
-#include "tests/dos/virtual_display.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
+#include "tests/support/random_bytes.h"
+#include "tests/support/x_session.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace test_support;
 
 namespace {
 
@@ -26,7 +31,7 @@ class dosbox_run : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!program_in_path("dosbox"))
+        if (!program_on_path("dosbox"))
             GTEST_SKIP() << "dosbox is not installed (scripts/install-deps test installs it)";
     }
 
@@ -37,18 +42,20 @@ protected:
         const std::string missing = missing_x_tools();
         if (!missing.empty())
             GTEST_SKIP() << missing;
-        display = std::make_unique<virtual_display>(session.directory());
-        ASSERT_TRUE(display->usable()) << display->error();
-        options.display = display->display();
+        display = std::make_unique<x_session>();
+        std::string why_not;
+        ASSERT_TRUE(display->start(why_not)) << why_not;
+        options.display = display->name();
         ASSERT_TRUE(session.start(options)) << session.log();
-        window = display->wait_for_window("DOSBox", 20s);
-        ASSERT_FALSE(window.empty()) << "no DOSBox window appeared\n" << session.log();
+        // Its title goes on to name the speed and the program running.
+        window = display->wait_for_window("DOSBox", 20s, title_match::prefix);
+        ASSERT_TRUE(window) << "no DOSBox window appeared\n" << session.log();
         ASSERT_TRUE(session.wait_for_program_start(20s)) << session.log();
     }
 
-    dosbox_session session;
-    std::unique_ptr<virtual_display> display;
-    std::string window;
+    std::unique_ptr<x_session> display;
+    dosbox_session session; // ended before its X server
+    std::optional<x_window> window;
 };
 
 class full_run : public dosbox_run, public ::testing::WithParamInterface<const char *> {};
@@ -97,7 +104,7 @@ TEST_F(dosbox_run, ctrl_and_alt_held_end_the_run_early)
         return;
     constexpr auto scrolling_before_the_keys = 1500ms;
     std::this_thread::sleep_for(scrolling_before_the_keys);
-    ASSERT_TRUE(display->focus(window));
+    ASSERT_TRUE(display->focus(*window));
     ASSERT_TRUE(display->hold("ctrl alt"));
     const bool ended = session.wait_for_exit(20s);
     display->release("ctrl alt");
@@ -123,7 +130,7 @@ TEST_F(dosbox_run, mid_run_screenshot_equals_a_recorded_frame)
     // DOSBox saves the next frame it draws after Ctrl+F5; a key lost on the
     // way gets one more try.
     for (int attempt = 0; attempt < 2 && session.captures().empty(); ++attempt) {
-        ASSERT_TRUE(display->focus(window));
+        ASSERT_TRUE(display->focus(*window));
         ASSERT_TRUE(display->press("ctrl+F5"));
         for (int wait = 0; wait < 30 && session.captures().empty(); ++wait)
             std::this_thread::sleep_for(100ms);
@@ -140,11 +147,10 @@ TEST_F(dosbox_run, mid_run_screenshot_equals_a_recorded_frame)
 
     const fs::path recording = session.directory() / "recording";
     fs::create_directory(recording);
-    std::ofstream(recording / "font.dat", std::ios::binary) << font;
-    const auto recorded = run_to_end(
-        {"sh", "-c", "cd '" + recording.string() + "' && exec '" SCROLLER_RECORD "' --png frames --quiet"}, {},
-        session.directory() / "record.out", 120s);
-    ASSERT_TRUE(recorded.has_value()) << "scroller-record failed";
+    write_whole(recording / "font.dat", font);
+    const run_result recorded =
+        run_to_end({.argv = {SCROLLER_RECORD, "--png", "frames", "--quiet"}, .directory = recording}, 120s);
+    ASSERT_EQ(recorded.exit_code, 0) << "scroller-record failed\n" << recorded.standard_error;
 
     std::vector<fs::path> frames;
     for (const auto &entry : fs::directory_iterator(recording / "frames"))

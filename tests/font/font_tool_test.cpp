@@ -2,18 +2,20 @@
 // files in a directory of its own. ImageMagick stands in for a paint program.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <sys/wait.h>
-
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
+#include "tests/support/temporary_directory.h"
+
 namespace fs = std::filesystem;
+using namespace test_support;
 
 namespace {
 
@@ -22,22 +24,8 @@ constexpr size_t file_size = 16786;
 constexpr size_t bitmap_offset = 786;
 constexpr int bitmap_width = 800;
 
-std::string read_whole(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_whole(const fs::path &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-struct run_result {
-    int exit_code = -1;
-    std::string standard_output;
-    std::string standard_error;
-};
+// Far more than any run of font-tool or ImageMagick here takes.
+constexpr auto run_limit = std::chrono::minutes(1);
 
 uint8_t glyph_pixel(const std::string &font, int glyph, int column, int row)
 {
@@ -72,30 +60,9 @@ std::string joined(const std::vector<std::string> &lines)
 
 class font_tool : public ::testing::Test {
 public:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/font-tool-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(directory, ignored);
-    }
-
     run_result run(const std::string &program, const std::string &arguments)
     {
-        const std::string command = "cd '" + directory.string() + "' && " + program + " " + arguments +
-                                    " >stdout.out 2>stderr.out </dev/null";
-        run_result result;
-        const int status = system(command.c_str());
-        result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.standard_output = read_whole(directory / "stdout.out");
-        result.standard_error = read_whole(directory / "stderr.out");
-        fs::remove(directory / "stdout.out");
-        fs::remove(directory / "stderr.out");
-        return result;
+        return run_shell(program + " " + arguments, directory, run_limit);
     }
     run_result tool(const std::string &arguments) { return run("'" FONT_TOOL "'", arguments); }
 
@@ -109,13 +76,12 @@ public:
 
     std::set<std::string> file_names()
     {
-        std::set<std::string> names;
-        for (const auto &entry : fs::directory_iterator(directory))
-            names.insert(entry.path().filename().string());
-        return names;
+        const std::vector<std::string> names = sorted_file_names(directory);
+        return {names.begin(), names.end()};
     }
 
-    fs::path directory;
+    const temporary_directory scratch{"font-tool-test"};
+    const fs::path directory = scratch.path();
 };
 
 TEST_F(font_tool, committed_source_round_trips_and_is_what_the_build_ships)

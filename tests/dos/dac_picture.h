@@ -1,0 +1,15 @@
+// Pictures from PNG files as 6-bit RGB: the VGA DAC's precision, which both
+// DOSBox and the software PC widen to 8 bits each in their own way.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "tests/support/png_picture.h"
+
+// Nothing when the file can't be read as a PNG.
+std::optional<test_support::rgb_picture> read_png_as_6_bit(const std::filesystem::path &file);
+
+// Keeps every other pixel of each row. Nothing unless each pixel kept equals
+// the one beside it, so no detail is lost.
+std::optional<test_support::rgb_picture> halve_doubled_width(const test_support::rgb_picture &picture);

@@ -1,0 +1,25 @@
+#include "tests/support/png_picture.h"
+
+#include <png.h>
+
+namespace test_support {
+
+std::optional<rgb_picture> read_png(const std::filesystem::path &file)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str()))
+        return std::nullopt;
+    image.format = PNG_FORMAT_RGB;
+    rgb_picture picture;
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return std::nullopt;
+    }
+    picture.width = image.width;
+    picture.height = image.height;
+    return picture;
+}
+
+} // namespace test_support

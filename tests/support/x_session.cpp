@@ -1,0 +1,221 @@
+#include "tests/support/x_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace test_support {
+
+namespace {
+
+constexpr auto xdotool_limit = std::chrono::seconds(10);
+
+// Reads the display number Xvfb writes to its -displayfd once it accepts
+// connections.
+std::string read_display_number(int fd, std::chrono::milliseconds limit)
+{
+    std::string number;
+    pollfd waiting{fd, POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (poll(&waiting, 1, 100) <= 0)
+            continue;
+        char c;
+        if (read(fd, &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    return number;
+}
+
+// xdotool's keydown and keyup take each key as an argument of its own.
+std::vector<std::string> key_command(const std::string &command, const std::string &keys)
+{
+    std::vector<std::string> arguments{command};
+    for (size_t start = 0; start < keys.size();) {
+        const size_t end = std::min(keys.find(' ', start), keys.size());
+        if (end > start)
+            arguments.push_back(keys.substr(start, end - start));
+        start = end + 1;
+    }
+    return arguments;
+}
+
+bool title_matches(const char *name, const std::string &title, title_match how)
+{
+    return how == title_match::exact ? title == name : strncmp(name, title.c_str(), title.size()) == 0;
+}
+
+} // namespace
+
+std::string missing_x_tools()
+{
+    for (const char *tool : {"Xvfb", "xdotool"}) {
+        if (!program_on_path(tool))
+            return std::string(tool) + " is not installed (scripts/install-deps test installs it)";
+    }
+    return "";
+}
+
+x_session::~x_session()
+{
+    if (display_ != nullptr)
+        XCloseDisplay(display_);
+    // SIGTERM lets Xvfb take its lock file and socket with it.
+    server_.terminate(std::chrono::seconds(5));
+}
+
+bool x_session::start(std::string &why_not)
+{
+    if (!program_on_path("Xvfb")) {
+        why_not = "Xvfb is not installed (scripts/install-deps test installs it)";
+        return false;
+    }
+    int number_pipe[2];
+    if (pipe2(number_pipe, O_CLOEXEC) != 0) {
+        why_not = "no pipe for Xvfb's display number";
+        return false;
+    }
+    const bool started = server_.start({
+        .argv = {"Xvfb", "-displayfd", std::to_string(number_pipe[1]), "-screen", "0", "1280x1024x24", "-nolisten",
+                 "tcp", "-noreset"},
+        .inherited_fd = number_pipe[1],
+        // The server goes with the test, however the test ends.
+        .signal_when_test_dies = SIGTERM,
+    });
+    close(number_pipe[1]);
+    const std::string number = started ? read_display_number(number_pipe[0], std::chrono::seconds(15)) : "";
+    close(number_pipe[0]);
+    if (!started) {
+        why_not = server_.error();
+        return false;
+    }
+    if (number.empty()) {
+        why_not = "Xvfb did not start: " + server_.standard_error();
+        server_.stop();
+        return false;
+    }
+    name_ = ":" + number;
+    display_ = XOpenDisplay(name_.c_str());
+    // An X error fails the one request, not the whole test program.
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    if (display_ == nullptr) {
+        why_not = "can't connect to Xvfb on " + name_;
+        return false;
+    }
+    return true;
+}
+
+std::optional<x_window> x_session::wait_for_window(const std::string &title, std::chrono::milliseconds limit,
+                                                   title_match how)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::optional<x_window> seen;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::optional<x_window> window = find_window(title, how);
+        if (window && window == seen)
+            return window;
+        seen = window;
+        std::this_thread::sleep_for(window ? std::chrono::milliseconds(200) : std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+}
+
+std::optional<x_window> x_session::find_window(const std::string &title, title_match how)
+{
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    std::optional<x_window> found;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
+        return found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char *name = nullptr;
+        XWindowAttributes attributes;
+        if (XFetchName(display_, children[i], &name) && name != nullptr && title_matches(name, title, how) &&
+            XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable)
+            found = children[i];
+        if (name != nullptr)
+            XFree(name);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
+window_shot x_session::grab(x_window window)
+{
+    window_shot shot;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, window, &attributes))
+        return shot;
+    XImage *image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return shot;
+    shot.width = attributes.width;
+    shot.height = attributes.height;
+    shot.rgb.resize(static_cast<size_t>(shot.width) * shot.height * 3);
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            uint8_t *out = &shot.rgb[(static_cast<size_t>(y) * shot.width + x) * 3];
+            out[0] = static_cast<uint8_t>(pixel >> 16);
+            out[1] = static_cast<uint8_t>(pixel >> 8);
+            out[2] = static_cast<uint8_t>(pixel);
+        }
+    XDestroyImage(image);
+    return shot;
+}
+
+void x_session::resize(x_window window, unsigned width, unsigned height)
+{
+    XMoveResizeWindow(display_, window, 0, 0, width, height);
+    XSync(display_, False);
+}
+
+void x_session::press_close_button(x_window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XSync(display_, False);
+}
+
+bool x_session::xdotool(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), "xdotool");
+    return run_to_end({.argv = arguments, .environment = {{"DISPLAY", name_}}}, xdotool_limit).exit_code == 0;
+}
+
+bool x_session::focus(x_window window)
+{
+    return xdotool({"windowfocus", std::to_string(window)});
+}
+
+bool x_session::press(const std::string &keys)
+{
+    return xdotool({"key", keys});
+}
+
+bool x_session::hold(const std::string &keys)
+{
+    return xdotool(key_command("keydown", keys));
+}
+
+bool x_session::release(const std::string &keys)
+{
+    return xdotool(key_command("keyup", keys));
+}
+
+} // namespace test_support
