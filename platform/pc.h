@@ -67,4 +67,9 @@ constexpr uint8_t text_mode = 0x03;     // 80 x 25 colour text
 
 constexpr uint16_t screen_width = 320;
 constexpr uint16_t screen_height = 200;
+
+// A DAC component keeps its low 6 bits.
+constexpr uint8_t dac_component_mask = 0x3F;
+// Bits 4-0 of Maximum Scan Line: the scan lines each row shows, less one.
+constexpr uint8_t scan_lines_less_one_mask = 0x1F;
 } // namespace pc

@@ -37,8 +37,7 @@ void desktop_host::on_power_on(emulated_pc &pc)
 void desktop_host::on_retrace_poll(emulated_pc &pc)
 {
     pacer_.wait_for_next_frame();
-    render_display(take_display_snapshot(pc), picture_);
-    window_.show(picture_);
+    window_.show(take_display_snapshot(pc));
     handle_events();
     follow_keyboard(pc);
     frame_clock_advance(pc.clock);

@@ -3,7 +3,6 @@
 // then let the next frame begin.
 #pragma once
 
-#include "frontends/common/display_image.h"
 #include "frontends/common/posix_host.h"
 #include "frontends/desktop/display_window.h"
 #include "frontends/desktop/frame_pacer.h"
@@ -22,5 +21,4 @@ private:
 
     display_window &window_;
     frame_pacer pacer_;
-    rgb_image picture_;
 };

@@ -1,11 +1,20 @@
 #include "frontends/desktop/display_window.h"
 
-#include <string.h>
+#include <vector>
 
-#include <filesystem>
-#include <system_error>
-
+#include "frontends/common/display_image.h"
 #include "frontends/desktop/picture_layout.h"
+#include "frontends/desktop/sharp_scaler.h"
+
+// How the picture reaches the window: see presenter_kind.
+class picture_presenter {
+public:
+    virtual ~picture_presenter() = default;
+    // Shows the snapshot at 4:3, sharp pixels, letterboxed in black.
+    virtual void show(const display_snapshot &display) = 0;
+    // The window was resized, uncovered or switched to or from full screen.
+    virtual void window_changed() {}
+};
 
 namespace {
 
@@ -28,41 +37,210 @@ pixel_size usable_screen_size()
     return {bounds.w, bounds.h};
 }
 
-// Graphics hardware shows up as a DRM render node or NVIDIA's device. With
-// neither, every renderer draws in software, and finding that out by making
-// one costs a tenth of a second of loading Mesa.
-bool machine_has_graphics_device()
+// The renderer scales on the GPU: nearest neighbour into a texture of whole
+// multiples, then smoothed to the window. With vsync each present waits for
+// the display's refresh.
+class renderer_presenter : public picture_presenter {
+public:
+    explicit renderer_presenter(SDL_Renderer *renderer) : renderer_(renderer) {}
+    ~renderer_presenter() override
+    {
+        if (enlarged_ != nullptr)
+            SDL_DestroyTexture(enlarged_);
+        if (picture_ != nullptr)
+            SDL_DestroyTexture(picture_);
+        SDL_DestroyRenderer(renderer_);
+    }
+
+    void show(const display_snapshot &display) override;
+
+private:
+    bool ensure_picture_texture(pixel_size size);
+    bool ensure_enlarged_texture(pixel_size size);
+
+    SDL_Renderer *renderer_;
+    rgb_image image_;                  // the picture as last drawn
+    SDL_Texture *picture_ = nullptr;   // the same, as the GPU has it
+    SDL_Texture *enlarged_ = nullptr;  // whole multiples of it, smoothed to the window
+    pixel_size picture_size_;
+    pixel_size enlarged_size_;
+};
+
+bool renderer_presenter::ensure_picture_texture(pixel_size size)
 {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    if (fs::exists("/dev/nvidiactl", error))
+    if (picture_ != nullptr && size.width == picture_size_.width && size.height == picture_size_.height)
         return true;
-    for (fs::directory_iterator entry("/dev/dri", error), end; !error && entry != end; entry.increment(error))
-        if (entry->path().filename().string().rfind("renderD", 0) == 0)
-            return true;
-    return false;
+    if (picture_ != nullptr)
+        SDL_DestroyTexture(picture_);
+    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, size.width,
+                                 size.height);
+    if (picture_ == nullptr)
+        return false;
+    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+    picture_size_ = size;
+    return true;
 }
 
-// An OpenGL renderer on Mesa's software rasterisers (as under Xvfb, or on a
-// machine without a GPU driver) burns more CPU than scaling the picture
-// directly, and so does SDL's own software renderer.
-bool renders_in_software(SDL_Renderer *renderer)
+bool renderer_presenter::ensure_enlarged_texture(pixel_size size)
 {
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_ACCELERATED) == 0)
+    if (enlarged_ != nullptr && size.width == enlarged_size_.width && size.height == enlarged_size_.height)
         return true;
-    if (strncmp(info.name, "opengl", 6) != 0)
+    if (enlarged_ != nullptr)
+        SDL_DestroyTexture(enlarged_);
+    enlarged_ = nullptr;
+    if (!SDL_RenderTargetSupported(renderer_))
         return false;
-    using gl_get_string = const unsigned char *(*)(unsigned name);
-    constexpr unsigned gl_renderer = 0x1F01;
-    const auto get_string = reinterpret_cast<gl_get_string>(SDL_GL_GetProcAddress("glGetString"));
-    const char *name = get_string != nullptr ? reinterpret_cast<const char *>(get_string(gl_renderer)) : nullptr;
-    return name != nullptr &&
-           (strstr(name, "llvmpipe") != nullptr || strstr(name, "softpipe") != nullptr ||
-            strstr(name, "Software Rasterizer") != nullptr);
+    enlarged_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, size.width,
+                                  size.height);
+    if (enlarged_ == nullptr)
+        return false;
+    SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
+    enlarged_size_ = size;
+    return true;
+}
+
+void renderer_presenter::show(const display_snapshot &display)
+{
+    scan_line_span lines = update_display_image(display, image_);
+    const pixel_size size{image_.width, image_.height};
+    const bool new_texture = picture_ == nullptr || size.width != picture_size_.width ||
+                             size.height != picture_size_.height;
+    if (!ensure_picture_texture(size))
+        return;
+    if (new_texture)
+        lines = {0, size.height};
+    // Only the lines drawn again go up to the GPU.
+    if (lines.first < lines.end) {
+        const SDL_Rect rows{0, lines.first, size.width, lines.end - lines.first};
+        SDL_UpdateTexture(picture_, &rows, image_.at(0, lines.first), size.width * 3);
+    }
+
+    pixel_size output;
+    SDL_GetRendererOutputSize(renderer_, &output.width, &output.height);
+    const pixel_rect shown = letterbox_4_3(output);
+    const SDL_Rect destination{shown.x, shown.y, shown.width, shown.height};
+
+    // Without render targets the picture goes up unsmoothed: still sharp,
+    // only uneven by a pixel here and there.
+    SDL_Texture *source = picture_;
+    if (ensure_enlarged_texture(sharp_prescale_size(size, {shown.width, shown.height})) &&
+        SDL_SetRenderTarget(renderer_, enlarged_) == 0) {
+        SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        source = enlarged_;
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, source, nullptr, &destination);
+    SDL_RenderPresent(renderer_);
+}
+
+// 32-bit pixels with 8 bits to a channel on byte boundaries, which the
+// scaler writes as they are.
+bool packs_directly(const SDL_PixelFormat &format)
+{
+    return format.BytesPerPixel == 4 && format.Rloss == 0 && format.Gloss == 0 && format.Bloss == 0 &&
+           format.Rshift % 8 == 0 && format.Gshift % 8 == 0 && format.Bshift % 8 == 0 &&
+           (format.Amask == 0 || format.Aloss == 0);
+}
+
+pixel_packing packing_of(const SDL_PixelFormat &format)
+{
+    return {format.Rshift, format.Gshift, format.Bshift, format.Amask};
+}
+
+// The CPU scales into the window's own pixels, the rows that changed, and
+// sends the X server (or whatever holds the window) only those rows.
+class surface_presenter : public picture_presenter {
+public:
+    explicit surface_presenter(SDL_Window *window) : window_(window) {}
+    ~surface_presenter() override
+    {
+        if (shadow_ != nullptr)
+            SDL_FreeSurface(shadow_);
+    }
+
+    void show(const display_snapshot &display) override;
+    void window_changed() override { redraw_all_ = true; }
+
+private:
+    SDL_Surface *target_for(SDL_Surface *surface, const pixel_rect &shown);
+
+    SDL_Window *window_;
+    sharp_scaler scaler_;
+    // Where the window's pixels are of another format (16-bit, say), the
+    // scaler draws here and SDL converts the rows it drew.
+    SDL_Surface *shadow_ = nullptr;
+    pixel_size output_;
+    bool redraw_all_ = true;
+    std::vector<row_span> changed_;
+    std::vector<SDL_Rect> rects_;
+};
+
+SDL_Surface *surface_presenter::target_for(SDL_Surface *surface, const pixel_rect &shown)
+{
+    if (packs_directly(*surface->format))
+        return surface;
+    if (shadow_ == nullptr || shadow_->w != shown.width || shadow_->h != shown.height) {
+        if (shadow_ != nullptr)
+            SDL_FreeSurface(shadow_);
+        shadow_ = SDL_CreateRGBSurfaceWithFormat(0, shown.width, shown.height, 32, SDL_PIXELFORMAT_RGB888);
+    }
+    return shadow_;
+}
+
+void surface_presenter::show(const display_snapshot &display)
+{
+    SDL_Surface *surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr)
+        return;
+    if (surface->w != output_.width || surface->h != output_.height)
+        redraw_all_ = true;
+    output_ = {surface->w, surface->h};
+    const pixel_rect shown = letterbox_4_3(output_);
+    SDL_Surface *target = target_for(surface, shown);
+    if (target == nullptr || shown.width <= 0 || shown.height <= 0)
+        return;
+    if (redraw_all_) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        scaler_.invalidate();
+    }
+
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
+        return;
+    uint8_t *pixels = static_cast<uint8_t *>(target->pixels);
+    if (target == surface)
+        pixels += static_cast<size_t>(shown.y) * target->pitch + static_cast<size_t>(shown.x) * 4;
+    scaler_.draw(display, {shown.width, shown.height}, packing_of(*target->format), pixels, target->pitch, changed_);
+    if (SDL_MUSTLOCK(target))
+        SDL_UnlockSurface(target);
+
+    rects_.clear();
+    for (const row_span &rows : changed_) {
+        SDL_Rect rect{shown.x, shown.y + rows.first, shown.width, rows.count};
+        if (target != surface) {
+            SDL_Rect from{0, rows.first, shown.width, rows.count};
+            SDL_BlitSurface(shadow_, &from, surface, &rect);
+        }
+        rects_.push_back(rect);
+    }
+    if (redraw_all_)
+        SDL_UpdateWindowSurface(window_);
+    else if (!rects_.empty())
+        SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+    redraw_all_ = false;
 }
 
 } // namespace
+
+std::array<presenter_kind, 2> presenter_order(bool renderer_named, bool vsync_wanted)
+{
+    if (renderer_named || vsync_wanted)
+        return {presenter_kind::renderer, presenter_kind::window_surface};
+    return {presenter_kind::window_surface, presenter_kind::renderer};
+}
+
+display_window::display_window() = default;
 
 display_window::~display_window()
 {
@@ -84,29 +262,44 @@ bool display_window::open(const char *title, std::string &error)
     // Keys are only held or not: no text input, no input method popping up.
     SDL_StopTextInput();
 
-    // A renderer named in SDL_RENDER_DRIVER is the user's choice and kept.
-    const bool renderer_chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    const bool renderer_named = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
     const bool want_vsync = display_runs_at_vga_rate(window_);
-    const Uint32 flags = (renderer_chosen ? 0 : SDL_RENDERER_ACCELERATED) | (want_vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    SDL_Renderer *renderer =
-        renderer_chosen || machine_has_graphics_device() ? SDL_CreateRenderer(window_, -1, flags) : nullptr;
-    if (renderer != nullptr && (renderer_chosen || !renders_in_software(renderer))) {
-        SDL_RendererInfo info;
-        vsync_ = want_vsync && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
-        presenter_ = make_renderer_presenter(renderer);
-        return true;
-    }
-    if (renderer != nullptr)
-        SDL_DestroyRenderer(renderer);
-    // The window's own pixels, sent to the X server as they are rather than
-    // through yet another renderer.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_GetWindowSurface(window_) == nullptr) {
-        error = SDL_GetError();
+    for (const presenter_kind kind : presenter_order(renderer_named, want_vsync))
+        if (kind == presenter_kind::renderer ? open_renderer(renderer_named, want_vsync) : open_window_surface())
+            return true;
+    error = SDL_GetError();
+    return false;
+}
+
+bool display_window::open_renderer(bool named, bool want_vsync)
+{
+    // A renderer the user named is taken as it comes; otherwise only one
+    // that says it is accelerated is worth its cost.
+    const Uint32 flags = (named ? 0 : SDL_RENDERER_ACCELERATED) | (want_vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    SDL_Renderer *renderer = SDL_CreateRenderer(window_, -1, flags);
+    if (renderer == nullptr)
         return false;
-    }
-    presenter_ = make_surface_presenter(window_);
+    SDL_RendererInfo info;
+    vsync_ = want_vsync && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    presenter_ = std::make_unique<renderer_presenter>(renderer);
     return true;
+}
+
+bool display_window::open_window_surface()
+{
+    // The window's own pixels as the windowing system gives them (X11's
+    // shared memory), not a renderer that SDL would otherwise put behind
+    // them.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_GetWindowSurface(window_) == nullptr)
+        return false;
+    presenter_ = std::make_unique<surface_presenter>(window_);
+    return true;
+}
+
+void display_window::show(const display_snapshot &display)
+{
+    presenter_->show(display);
 }
 
 void display_window::handle(const SDL_WindowEvent &event)

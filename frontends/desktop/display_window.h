@@ -4,15 +4,34 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
-#include "frontends/common/display_image.h"
-#include "frontends/desktop/picture_presenter.h"
+#include "platform/emulated/machine.h"
+
+// The ways a picture can reach the window.
+enum class presenter_kind {
+    // An SDL renderer: the GPU scales, where there is one, and only it can
+    // wait for the display's vsync.
+    renderer,
+    // The window's own pixels: the CPU scales the rows that changed and
+    // sends only those, which under Xvfb, a remote display or Mesa's
+    // software rasteriser costs far less than any renderer.
+    window_surface,
+};
+
+// The order to try them in. A renderer named in SDL_RENDER_DRIVER is the
+// user's choice, and vsync needs one; otherwise the window's own pixels,
+// which are enough for the picture's few changing rows even with a GPU, and
+// a renderer where the system has no window pixels to give (Wayland).
+std::array<presenter_kind, 2> presenter_order(bool renderer_named, bool vsync_wanted);
+
+class picture_presenter;
 
 class display_window {
 public:
-    display_window() = default;
+    display_window();
     display_window(const display_window &) = delete;
     display_window &operator=(const display_window &) = delete;
     ~display_window();
@@ -21,9 +40,9 @@ public:
     // window can be opened.
     bool open(const char *title, std::string &error);
 
-    // Draws the picture and presents it; with vsync the present waits for
+    // Draws the snapshot and presents it; with vsync the present waits for
     // the display's next refresh.
-    void show(const rgb_image &picture) { presenter_->show(picture); }
+    void show(const display_snapshot &display);
 
     void handle(const SDL_WindowEvent &event);
     void toggle_fullscreen();
@@ -32,6 +51,9 @@ public:
     bool paced_by_vsync() const { return vsync_; }
 
 private:
+    bool open_renderer(bool named, bool want_vsync);
+    bool open_window_surface();
+
     SDL_Window *window_ = nullptr;
     std::unique_ptr<picture_presenter> presenter_;
     bool vsync_ = false;

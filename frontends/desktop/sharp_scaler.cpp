@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 uint32_t blend(uint32_t a, uint32_t b, uint32_t weight)
@@ -13,6 +17,34 @@ uint32_t blend(uint32_t a, uint32_t b, uint32_t weight)
     const uint32_t low = ((a & 0x00FF00FF) * keep + (b & 0x00FF00FF) * weight + 0x00800080) >> 8 & 0x00FF00FF;
     const uint32_t high = (((a >> 8) & 0x00FF00FF) * keep + ((b >> 8) & 0x00FF00FF) * weight + 0x00800080) & 0xFF00FF00;
     return low | high;
+}
+
+constexpr int black_row = pc::screen_height; // where scaled_index_ keeps black
+
+// The target is memory the display server reads next, not this process:
+// stores that bypass the cache save reading every line of it in first, and
+// that was the most of a frame's work.
+void store_row(uint32_t *out, const uint32_t *row, int count)
+{
+#if defined(__SSE2__)
+    int x = 0;
+    for (; x < count && (reinterpret_cast<uintptr_t>(out + x) & 15) != 0; ++x)
+        out[x] = row[x];
+    for (; x + 4 <= count; x += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i *>(out + x), _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x)));
+    for (; x < count; ++x)
+        out[x] = row[x];
+#else
+    memcpy(out, row, static_cast<size_t>(count) * 4);
+#endif
+}
+
+// Stores so far are seen by whoever reads the target next.
+void finish_stores()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
 }
 
 } // namespace
@@ -39,81 +71,74 @@ std::vector<axis_tap> sharp_axis_taps(int source, int shown)
     return taps;
 }
 
-void sharp_scaler::prepare(const rgb_image &picture, pixel_size shown, const pixel_packing &packing)
+const uint32_t *sharp_scaler::scaled_row(const display_snapshot &display, int row)
 {
-    const bool same_layout = picture_.width == picture.width && picture_.height == picture.height &&
-                             shown_.width == shown.width && shown_.height == shown.height &&
-                             packing_.red_shift == packing.red_shift && packing_.green_shift == packing.green_shift &&
-                             packing_.blue_shift == packing.blue_shift && packing_.opaque == packing.opaque;
-    const size_t line_bytes = static_cast<size_t>(picture.width) * 3;
-    line_changed_.assign(static_cast<size_t>(picture.height), !same_layout);
-    line_run_.resize(static_cast<size_t>(picture.height));
-    for (int line = 0; line < picture.height; ++line) {
-        const uint8_t *bytes = picture.pixels.data() + line * line_bytes;
-        if (same_layout)
-            line_changed_[line] = memcmp(bytes, picture_.pixels.data() + line * line_bytes, line_bytes) != 0;
-        line_run_[line] = line > 0 && memcmp(bytes, bytes - line_bytes, line_bytes) == 0 ? line_run_[line - 1] : line;
+    int &index = scaled_index_[row < 0 ? black_row : row];
+    if (index >= 0)
+        return scaled_rows_.data() + static_cast<size_t>(index) * shown_.width;
+    index = static_cast<int>(scaled_rows_.size() / shown_.width);
+    scaled_rows_.resize(scaled_rows_.size() + shown_.width);
+    uint32_t *out = scaled_rows_.data() + static_cast<size_t>(index) * shown_.width;
+    if (row < 0) {
+        std::fill_n(out, shown_.width, packing_.opaque);
+        return out;
     }
-    if (!same_layout) {
-        column_taps_ = sharp_axis_taps(picture.width, shown.width);
-        // Room for every line, so pointers to scaled lines stay valid.
-        scaled_lines_.reserve(static_cast<size_t>(picture.height) * shown.width);
-        row_taps_ = sharp_axis_taps(picture.height, shown.height);
-        blended_.resize(static_cast<size_t>(shown.width));
-        shown_ = shown;
-        packing_ = packing;
+    const uint8_t *pixels = display.frame_buffer + row * pc::screen_width;
+    for (int x = 0; x < shown_.width; ++x) {
+        const axis_tap &tap = column_taps_[x];
+        const uint32_t left = colours_[pixels[tap.first]];
+        out[x] = tap.weight == 0 ? left : blend(left, colours_[pixels[tap.second]], tap.weight);
     }
-    scaled_line_index_.assign(static_cast<size_t>(picture.height), -1);
-    scaled_lines_.clear();
-    picture_ = picture;
+    return out;
 }
 
-const uint32_t *sharp_scaler::scaled_line(int line)
-{
-    const int run = line_run_[line];
-    int &index = scaled_line_index_[run];
-    if (index < 0) {
-        index = static_cast<int>(scaled_lines_.size() / shown_.width);
-        scaled_lines_.resize(scaled_lines_.size() + shown_.width);
-        uint32_t colours[text_image_width];
-        const uint8_t *rgb = picture_.pixels.data() + static_cast<size_t>(run) * picture_.width * 3;
-        for (int x = 0; x < picture_.width; ++x, rgb += 3)
-            colours[x] = packing_.opaque | uint32_t{rgb[0]} << packing_.red_shift |
-                         uint32_t{rgb[1]} << packing_.green_shift | uint32_t{rgb[2]} << packing_.blue_shift;
-        uint32_t *out = scaled_lines_.data() + static_cast<size_t>(index) * shown_.width;
-        for (int x = 0; x < shown_.width; ++x) {
-            const axis_tap &tap = column_taps_[x];
-            out[x] = tap.weight == 0 ? colours[tap.first] : blend(colours[tap.first], colours[tap.second], tap.weight);
-        }
-    }
-    return scaled_lines_.data() + static_cast<size_t>(index) * shown_.width;
-}
-
-void sharp_scaler::draw(const rgb_image &picture, pixel_size shown, const pixel_packing &packing, uint8_t *pixels,
-                        int pitch, std::vector<row_span> &changed)
+void sharp_scaler::draw(const display_snapshot &display, pixel_size shown, const pixel_packing &packing,
+                        uint8_t *pixels, int pitch, std::vector<row_span> &changed)
 {
     changed.clear();
-    if (picture.width <= 0 || picture.width > text_image_width || picture.height <= 0 || shown.width <= 0 ||
-        shown.height <= 0)
+    if (shown.width <= 0 || shown.height <= 0)
         return;
-    prepare(picture, shown, packing);
-    const size_t row_bytes = static_cast<size_t>(shown.width) * 4;
+    const bool same_layout =
+        drawn_ && shown.width == shown_.width && shown.height == shown_.height && packing == packing_;
+    if (!same_layout) {
+        shown_ = shown;
+        packing_ = packing;
+        column_taps_ = sharp_axis_taps(pc::screen_width, shown.width);
+        row_taps_ = sharp_axis_taps(vga_scan_lines, shown.height);
+        scaled_rows_.reserve(static_cast<size_t>(black_row + 1) * shown.width);
+        blended_.resize(static_cast<size_t>(shown.width));
+    }
+    const bool every_row = !same_layout || display.changes.whole_picture();
+    if (every_row)
+        for (int i = 0; i < 256; ++i)
+            colours_[i] = packing.opaque | uint32_t{widen_dac_component(display.dac[i][0])} << packing.red_shift |
+                          uint32_t{widen_dac_component(display.dac[i][1])} << packing.green_shift |
+                          uint32_t{widen_dac_component(display.dac[i][2])} << packing.blue_shift;
+    drawn_ = true;
+    std::fill(std::begin(scaled_index_), std::end(scaled_index_), -1);
+    scaled_rows_.clear();
+
     for (int y = 0; y < shown.height; ++y) {
         const axis_tap &tap = row_taps_[y];
-        const bool blends = tap.weight != 0 && line_run_[tap.first] != line_run_[tap.second];
-        if (!line_changed_[tap.first] && !(blends && line_changed_[tap.second]))
+        const int top = displayed_row(display, tap.first);
+        const int bottom = tap.weight == 0 ? top : displayed_row(display, tap.second);
+        const bool touched = (top >= 0 && display.changes.rows[top]) || (bottom >= 0 && display.changes.rows[bottom]);
+        if (!every_row && !touched)
             continue;
-        const uint32_t *row = scaled_line(tap.first);
-        if (blends) {
-            const uint32_t *below = scaled_line(tap.second);
+        uint32_t *out = reinterpret_cast<uint32_t *>(pixels + static_cast<size_t>(y) * pitch);
+        const uint32_t *upper = scaled_row(display, top);
+        if (bottom == top) {
+            store_row(out, upper, shown.width);
+        } else {
+            const uint32_t *lower = scaled_row(display, bottom);
             for (int x = 0; x < shown.width; ++x)
-                blended_[x] = blend(row[x], below[x], tap.weight);
-            row = blended_.data();
+                blended_[x] = blend(upper[x], lower[x], tap.weight);
+            store_row(out, blended_.data(), shown.width);
         }
-        memcpy(pixels + static_cast<size_t>(y) * pitch, row, row_bytes);
         if (!changed.empty() && changed.back().first + changed.back().count == y)
             ++changed.back().count;
         else
             changed.push_back({y, 1});
     }
+    finish_stores();
 }

@@ -1,8 +1,9 @@
-// The picture enlarged by whole multiples, nearest neighbour, then scaled
-// smoothly to the shown size, all on the CPU: for displays with no graphics
-// hardware to do it. It redraws only the shown rows whose source lines
-// changed, and computes each distinct line once, so a frame of the scroller
-// costs a few hundred kilobytes of copying.
+// The VGA's picture enlarged by whole multiples, nearest neighbour, then
+// scaled smoothly to the shown size, on the CPU: for displays with no
+// graphics hardware to do it. It reads the frame buffer through the DAC and
+// writes 32-bit pixels straight into the target, and only the shown rows
+// whose scan lines may have changed since the snapshot it drew before: for
+// the scroller, the band's rows.
 #pragma once
 
 #include <stdint.h>
@@ -18,6 +19,8 @@ struct pixel_packing {
     int green_shift = 8;
     int blue_shift = 0;
     uint32_t opaque = 0; // alpha bits, all set, if the format has them
+
+    bool operator==(const pixel_packing &) const = default;
 };
 
 // One shown pixel along an axis: a blend of two source pixels, weight/256
@@ -40,26 +43,28 @@ struct row_span {
 
 class sharp_scaler {
 public:
-    // Forgets what the target holds: the next draw redraws every row.
-    void invalidate() { picture_.width = 0; }
+    // Forgets what the target holds: the next draw draws every row.
+    void invalidate() { drawn_ = false; }
 
-    // Draws the picture at `shown` size into pixels (pitch in bytes) and
-    // lists the rows it wrote.
-    void draw(const rgb_image &picture, pixel_size shown, const pixel_packing &packing, uint8_t *pixels,
+    // Draws the snapshot at `shown` size into pixels (pitch in bytes) and
+    // lists the rows it wrote. The target holds what the last draw left
+    // there, unless invalidated; a new size or packing draws every row.
+    void draw(const display_snapshot &display, pixel_size shown, const pixel_packing &packing, uint8_t *pixels,
               int pitch, std::vector<row_span> &changed);
 
 private:
-    void prepare(const rgb_image &picture, pixel_size shown, const pixel_packing &packing);
-    const uint32_t *scaled_line(int line);
+    // Frame-buffer row `row` (-1: black) scaled across, once a draw.
+    const uint32_t *scaled_row(const display_snapshot &display, int row);
 
-    rgb_image picture_; // as last drawn; width 0 when the target must be redrawn
+    bool drawn_ = false;
     pixel_size shown_;
     pixel_packing packing_;
-    std::vector<axis_tap> column_taps_;
-    std::vector<axis_tap> row_taps_;
-    std::vector<bool> line_changed_;
-    std::vector<int> line_run_;           // first line of the run of identical lines it is in
-    std::vector<int> scaled_line_index_;  // per run start: its row in scaled_lines_, or -1
-    std::vector<uint32_t> scaled_lines_;  // distinct source lines, scaled across
-    std::vector<uint32_t> blended_;       // one shown row between two lines
+    std::vector<axis_tap> column_taps_; // from the frame buffer's columns
+    std::vector<axis_tap> row_taps_;    // from the picture's scan lines
+    uint32_t colours_[256] = {};        // the DAC's, packed
+    // For each row, and black after them: where this draw scaled it in
+    // scaled_rows_, or -1. Room is kept for all, so pointers stay valid.
+    int scaled_index_[pc::screen_height + 1] = {};
+    std::vector<uint32_t> scaled_rows_;
+    std::vector<uint32_t> blended_; // one shown row between two rows
 };

@@ -10,11 +10,6 @@
 
 namespace {
 
-uint32_t packed(const GifColorType &colour)
-{
-    return uint32_t{colour.Red} << 16 | uint32_t{colour.Green} << 8 | colour.Blue;
-}
-
 struct colour_map_deleter {
     void operator()(ColorMapObject *map) const { GifFreeMapObject(map); }
 };
@@ -23,35 +18,6 @@ using colour_map = std::unique_ptr<ColorMapObject, colour_map_deleter>;
 colour_map make_colour_map(const gif_palette &palette)
 {
     return colour_map(GifMakeMapObject(256, palette.colours));
-}
-
-struct rectangle {
-    int left = gif_width, top = gif_height, right = -1, bottom = -1; // inclusive
-
-    bool empty() const { return right < left; }
-};
-
-// The part of the canvas whose colour the frame changes.
-rectangle changed_rectangle(const std::vector<uint32_t> &canvas, const std::vector<uint32_t> &colours)
-{
-    rectangle changed;
-    for (int y = 0; y < gif_height; ++y) {
-        const uint32_t *was = canvas.data() + static_cast<size_t>(y) * gif_width;
-        const uint32_t *now = colours.data() + static_cast<size_t>(y) * gif_width;
-        int x = 0;
-        while (x < gif_width && was[x] == now[x])
-            ++x;
-        if (x == gif_width)
-            continue;
-        int last = gif_width - 1;
-        while (was[last] == now[last])
-            --last;
-        changed.left = std::min(changed.left, x);
-        changed.right = std::max(changed.right, last);
-        changed.top = std::min(changed.top, y);
-        changed.bottom = y;
-    }
-    return changed;
 }
 
 } // namespace
@@ -111,9 +77,6 @@ bool gif_file::open(const std::string &path, std::string &error)
         abandon();
         return false;
     }
-    canvas_.assign(static_cast<size_t>(gif_width) * gif_height, 0);
-    colours_.resize(canvas_.size());
-    line_.resize(gif_width);
     return true;
 }
 
@@ -141,52 +104,43 @@ bool gif_file::start(const gif_palette &palette, std::string &error)
     return true;
 }
 
-bool gif_file::add_frame(const uint8_t *indexes, const gif_palette &palette, int delay, std::string &error)
+bool gif_file::add_frame(const gif_frame &frame, std::string &error)
 {
     if (file_ == nullptr) {
         error = "can't write " + path_ + ": not open";
         return false;
     }
     const bool first = gif_ == nullptr;
-    if (first && !start(palette, error))
+    if (first && !start(*frame.palette, error))
         return false;
-    for (size_t i = 0; i < colours_.size(); ++i)
-        colours_[i] = packed(palette.colours[indexes[i]]);
-    rectangle area = changed_rectangle(canvas_, colours_);
+    gif_area area = frame.changed;
     if (first)
-        area = {0, 0, gif_width - 1, gif_height - 1}; // a decoder's canvas starts out empty
+        area = {0, 0, gif_width, gif_height};
     else if (area.empty())
-        area = {0, 0, 0, 0}; // a frame holds at least one pixel
-    return put_image(area.left, area.top, area.right - area.left + 1, area.bottom - area.top + 1, indexes, palette,
-                     delay, error);
+        area = {0, 0, 1, 1};
+    return put_image(frame, area, error);
 }
 
-bool gif_file::put_image(int left, int top, int width, int height, const uint8_t *indexes,
-                         const gif_palette &palette, int delay, std::string &error)
+bool gif_file::put_image(const gif_frame &frame, const gif_area &area, std::string &error)
 {
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
-    control.DelayTime = std::clamp(delay, 0, 65535);
+    control.DelayTime = std::clamp(frame.delay, 0, 65535);
     // No transparent index: it would break the long runs of black that LZW
     // packs well, and the files come out larger.
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     const size_t extension_length = EGifGCBToExtension(&control, extension);
-    const colour_map local = palette == global_ ? nullptr : make_colour_map(palette);
-    if ((palette != global_ && local == nullptr) ||
+    const bool own_colours = *frame.palette != global_;
+    const colour_map local = own_colours ? make_colour_map(*frame.palette) : nullptr;
+    if ((own_colours && local == nullptr) ||
         EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extension_length), extension) == GIF_ERROR ||
-        EGifPutImageDesc(gif_, left, top, width, height, false, local.get()) == GIF_ERROR) {
+        EGifPutImageDesc(gif_, area.left, area.top, area.width, area.height, false, local.get()) == GIF_ERROR) {
         error = failure(GifErrorString(gif_->Error));
         return false;
     }
-    for (int y = top; y < top + height; ++y) {
-        const size_t row = static_cast<size_t>(y) * gif_width;
-        for (int x = 0; x < width; ++x) {
-            const size_t at = row + left + x;
-            line_[x] = indexes[at];
-            canvas_[at] = colours_[at];
-        }
-        if (EGifPutLine(gif_, line_.data(), width) == GIF_ERROR) {
+    for (int y = area.top; y < area.top + area.height; ++y) {
+        if (EGifPutLine(gif_, frame.lines[y] + area.left, area.width) == GIF_ERROR) {
             error = failure(GifErrorString(gif_->Error));
             return false;
         }

@@ -12,17 +12,19 @@
 #include <stdint.h>
 
 #include <string>
-#include <vector>
 
 #include "frontends/record/gif_file.h"
 #include "platform/emulated/machine.h"
+#include "platform/pc.h"
 
 constexpr int gif_shortest_delay = 2; // centiseconds: browsers play less as 10
 
 class gif_recording {
 public:
     bool open(const std::string &path, std::string &error);
-    // The display at retrace number `retrace` (from 1, increasing).
+    // The display at retrace number `retrace` (from 1, increasing). Every
+    // snapshot taken from here on comes here, kept or not, since each one's
+    // changes count from the one before.
     bool add(uint64_t retrace, const display_snapshot &display, std::string &error);
     // Writes the last frame and puts the file in place. Fails, leaving no
     // file, when no frame came.
@@ -33,6 +35,19 @@ public:
     uint64_t frames_written() const { return frames_written_; }
 
 private:
+    // How a snapshot differs from the waiting frame: whether any scan line
+    // shows other indexes, and where the colours differ.
+    struct frame_difference {
+        bool indexes_differ = false;
+        gif_area changed;
+    };
+
+    frame_difference difference_from_pending(const display_snapshot &display, const gif_palette &palette) const;
+    // The snapshot becomes the waiting frame: the rows stored to since the
+    // last one are copied, or every row.
+    void take(const display_snapshot &display, const gif_palette &palette, bool every_row);
+    // The row of pending_rows_ a scan line of the waiting frame shows, or -1.
+    int pending_row(int scan_line) const;
     bool write_pending(uint64_t shown_until, std::string &error);
 
     std::string path_;
@@ -41,8 +56,14 @@ private:
     uint64_t origin_ = 0;          // the retrace the GIF starts at
     uint64_t pending_from_ = 0;    // retrace the waiting frame shows from
     uint64_t pending_until_ = 0;   // and the retrace after the last it stands for
-    std::vector<uint8_t> pending_indexes_;
+    // The waiting frame as the display gave it: its frame buffer, kept up to
+    // date row by row from the rows stored to, the mode, CRTC 09h and colours.
+    uint8_t pending_rows_[pc::screen_height][pc::screen_width] = {};
+    uint8_t pending_mode_ = 0;
+    uint8_t pending_maximum_scan_line_ = 0;
     gif_palette pending_palette_{};
-    std::vector<uint8_t> indexes_;
+    gif_area pending_changed_;     // where it differs from the frame before it
+    display_changes unseen_{};     // what changed since the waiting frame was taken
+    uint8_t black_line_[gif_width] = {};
     uint64_t frames_written_ = 0;
 };

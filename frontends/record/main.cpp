@@ -64,7 +64,7 @@ int main(int argc, char **argv)
         return output_error_exit_code;
     }
 
-    const emulated_pc &pc = the_pc();
+    emulated_pc &pc = the_pc();
     if (!options.final_png.empty()) {
         rgb_image image;
         render_display(take_display_snapshot(pc), image);

@@ -58,15 +58,18 @@ void recorder_host::on_retrace_poll(emulated_pc &pc)
 {
     ++retraces_;
     if (options_.frames.contains(retraces_)) {
+        // One snapshot for both outputs: the GIF counts on seeing the changes
+        // of every snapshot taken.
+        const display_snapshot display = take_display_snapshot(pc);
         std::string error;
         if (!options_.png_directory.empty()) {
             char name[32];
             snprintf(name, sizeof name, "/frame-%05llu.png", static_cast<unsigned long long>(retraces_));
-            render_display(take_display_snapshot(pc), image_);
+            render_display(display, image_);
             if (!write_png_file(options_.png_directory + name, image_, error))
                 throw record_output_error(error);
         }
-        if (!options_.gif.empty() && !gif_.add(retraces_, take_display_snapshot(pc), error))
+        if (!options_.gif.empty() && !gif_.add(retraces_, display, error))
             throw record_output_error(error);
     }
     progress_.show(retraces_);

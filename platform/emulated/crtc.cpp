@@ -17,12 +17,15 @@ uint8_t crtc_read_data(const vga_crtc &controller)
 
 void crtc_write_data(vga_crtc &controller, uint8_t value)
 {
-    if (controller.index < crtc_register_count)
+    if (controller.index < crtc_register_count) {
         controller.registers[controller.index] = value;
+        controller.written = true;
+    }
 }
 
 void crtc_load(vga_crtc &controller, const uint8_t (&values)[crtc_register_count])
 {
     for (uint8_t i = 0; i < crtc_register_count; ++i)
         controller.registers[i] = values[i];
+    controller.written = true;
 }

@@ -9,6 +9,7 @@ constexpr uint8_t crtc_register_count = 0x19;
 struct vga_crtc {
     uint8_t index;
     uint8_t registers[crtc_register_count];
+    bool written; // a data register stored to since a front end last took them
 };
 
 void crtc_write_index(vga_crtc &controller, uint8_t index);

@@ -1,5 +1,7 @@
 #include "platform/emulated/dac.h"
 
+#include "platform/pc.h"
+
 void dac_set_write_index(vga_dac &palette, uint8_t index)
 {
     palette.write_index = index;
@@ -8,7 +10,8 @@ void dac_set_write_index(vga_dac &palette, uint8_t index)
 
 void dac_write_data(vga_dac &palette, uint8_t value)
 {
-    palette.entries[palette.write_index][palette.write_component] = value & 0x3F;
+    palette.entries[palette.write_index][palette.write_component] = value & pc::dac_component_mask;
+    palette.written = true;
     if (++palette.write_component == 3) {
         palette.write_component = 0;
         ++palette.write_index; // wraps from 255 to 0
@@ -22,4 +25,5 @@ void dac_load(vga_dac &palette, const uint8_t (&values)[dac_entries][3])
             palette.entries[i][c] = values[i][c];
     palette.write_index = 0;
     palette.write_component = 0;
+    palette.written = true;
 }

@@ -10,6 +10,7 @@ struct vga_dac {
     uint8_t entries[dac_entries][3];
     uint8_t write_index;
     uint8_t write_component; // 0 red, 1 green, 2 blue
+    bool written;            // entries stored to since a front end last took them
 };
 
 void dac_set_write_index(vga_dac &palette, uint8_t index);

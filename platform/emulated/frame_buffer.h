@@ -4,8 +4,13 @@
 
 #include <stdint.h>
 
+#include "platform/pc.h"
+
 struct frame_buffer {
     uint8_t bytes[0x10000];
+    // The displayed rows stored to since a front end last took them, with
+    // new values or not: front ends redraw these rows and no others.
+    bool rows_written[pc::screen_height];
 };
 
 void frame_buffer_clear(frame_buffer &memory);

@@ -24,14 +24,33 @@ void power_on(emulated_pc &pc, pc_host &host)
     host.on_power_on(pc);
 }
 
-display_snapshot take_display_snapshot(const emulated_pc &pc)
+void display_changes::add(const display_changes &later)
 {
-    return display_snapshot{
+    for (int row = 0; row < pc::screen_height; ++row)
+        rows[row] = rows[row] || later.rows[row];
+    mode = mode || later.mode;
+    dac = dac || later.dac;
+    crtc = crtc || later.crtc;
+}
+
+display_snapshot take_display_snapshot(emulated_pc &pc)
+{
+    display_snapshot display{
         pc.video_mode,
         pc.video_memory.bytes,
         pc.dac.entries,
-        pc.crtc.registers[0x09],
+        pc.crtc.registers[pc::crtc_maximum_scan_line],
+        {},
     };
+    memcpy(display.changes.rows, pc.video_memory.rows_written, sizeof display.changes.rows);
+    display.changes.mode = pc.video_mode != pc.video_mode_taken;
+    display.changes.dac = pc.dac.written;
+    display.changes.crtc = pc.crtc.written;
+    memset(pc.video_memory.rows_written, 0, sizeof pc.video_memory.rows_written);
+    pc.video_mode_taken = pc.video_mode;
+    pc.dac.written = false;
+    pc.crtc.written = false;
+    return display;
 }
 
 void set_keyboard_flags(emulated_pc &pc, uint8_t flags, uint8_t flags_2)

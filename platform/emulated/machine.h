@@ -10,11 +10,13 @@
 #include "platform/emulated/dos.h"
 #include "platform/emulated/frame_buffer.h"
 #include "platform/emulated/input_status.h"
+#include "platform/pc.h"
 
 class pc_host;
 
 struct emulated_pc {
     uint8_t video_mode;
+    uint8_t video_mode_taken; // as the last display snapshot had it
     frame_buffer video_memory;
     vga_crtc crtc;
     vga_dac dac;
@@ -30,15 +32,34 @@ emulated_pc &the_pc();
 // frame clock at 0, no file open.
 void power_on(emulated_pc &pc, pc_host &host);
 
+// What may look different since the snapshot before: the frame-buffer rows
+// stored to, and whether the mode changed or the DAC or the CRTC was written.
+// A front end that keeps its last picture redraws those rows alone, or all
+// of it when the rest changed.
+struct display_changes {
+    bool rows[pc::screen_height];
+    bool mode;
+    bool dac;
+    bool crtc;
+
+    bool whole_picture() const { return mode || dac || crtc; }
+    // Gathers the changes of snapshots a front end let go by.
+    void add(const display_changes &later);
+};
+
 // What a front end shows: the picture's inputs and nothing of the program.
 struct display_snapshot {
     uint8_t video_mode;
     const uint8_t *frame_buffer;     // 64000 displayed bytes, row r at 320 r
     const uint8_t (*dac)[3];         // 256 entries, 6-bit components
     uint8_t maximum_scan_line;       // CRTC 09h
+    display_changes changes;         // since the snapshot taken before
 };
 
-display_snapshot take_display_snapshot(const emulated_pc &pc);
+// The display as it stands, with what changed since the last time it was
+// taken; the next snapshot's changes start from here. The first snapshot
+// after power_on changes everything.
+display_snapshot take_display_snapshot(emulated_pc &pc);
 
 // The keyboard flag bytes 0417h and 0418h, as the BIOS would keep them.
 void set_keyboard_flags(emulated_pc &pc, uint8_t flags, uint8_t flags_2);
