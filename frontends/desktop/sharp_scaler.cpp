@@ -19,8 +19,6 @@ uint32_t blend(uint32_t a, uint32_t b, uint32_t weight)
     return low | high;
 }
 
-constexpr int black_row = pc::screen_height; // where scaled_index_ keeps black
-
 // The target is memory the display server reads next, not this process:
 // stores that bypass the cache save reading every line of it in first, and
 // that was the most of a frame's work.
@@ -30,6 +28,17 @@ void store_row(uint32_t *out, const uint32_t *row, int count)
     int x = 0;
     for (; x < count && (reinterpret_cast<uintptr_t>(out + x) & 15) != 0; ++x)
         out[x] = row[x];
+    // A cache line at a time, so that each goes out whole.
+    for (; x + 16 <= count; x += 16) {
+        const __m128i *from = reinterpret_cast<const __m128i *>(row + x);
+        __m128i *to = reinterpret_cast<__m128i *>(out + x);
+        const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1);
+        const __m128i c = _mm_loadu_si128(from + 2), d = _mm_loadu_si128(from + 3);
+        _mm_stream_si128(to, a);
+        _mm_stream_si128(to + 1, b);
+        _mm_stream_si128(to + 2, c);
+        _mm_stream_si128(to + 3, d);
+    }
     for (; x + 4 <= count; x += 4)
         _mm_stream_si128(reinterpret_cast<__m128i *>(out + x), _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x)));
     for (; x < count; ++x)
@@ -71,25 +80,46 @@ std::vector<axis_tap> sharp_axis_taps(int source, int shown)
     return taps;
 }
 
-const uint32_t *sharp_scaler::scaled_row(const display_snapshot &display, int row)
+void sharp_scaler::scale_row(const display_snapshot &display, int top, int bottom, uint32_t weight, uint32_t *out)
 {
-    int &index = scaled_index_[row < 0 ? black_row : row];
-    if (index >= 0)
-        return scaled_rows_.data() + static_cast<size_t>(index) * shown_.width;
-    index = static_cast<int>(scaled_rows_.size() / shown_.width);
-    scaled_rows_.resize(scaled_rows_.size() + shown_.width);
-    uint32_t *out = scaled_rows_.data() + static_cast<size_t>(index) * shown_.width;
+    // Blending the two rows before scaling across blends 320 pixels, not
+    // every shown one.
+    uint32_t upper[pc::screen_width], lower[pc::screen_width];
+    source_colours(display, top, upper);
+    if (bottom != top) {
+        source_colours(display, bottom, lower);
+        for (int x = 0; x < pc::screen_width; ++x)
+            upper[x] = blend(upper[x], lower[x], weight);
+    }
+    // Locals, since out could alias the members as far as the compiler knows.
+    const int copies = whole_multiple_, width = shown_.width;
+    if (copies == 3) { // 960 wide, as the window opens
+        for (int x = 0; x < pc::screen_width; ++x, out += 3)
+            out[0] = out[1] = out[2] = upper[x];
+        return;
+    }
+    if (copies > 0) {
+        for (int x = 0; x < pc::screen_width; ++x)
+            for (int copy = 0; copy < copies; ++copy)
+                *out++ = upper[x];
+        return;
+    }
+    const axis_tap *taps = column_taps_.data();
+    for (int x = 0; x < width; ++x) {
+        const axis_tap &tap = taps[x];
+        out[x] = tap.weight == 0 ? upper[tap.first] : blend(upper[tap.first], upper[tap.second], tap.weight);
+    }
+}
+
+void sharp_scaler::source_colours(const display_snapshot &display, int row, uint32_t *colours) const
+{
     if (row < 0) {
-        std::fill_n(out, shown_.width, packing_.opaque);
-        return out;
+        std::fill_n(colours, pc::screen_width, packing_.opaque);
+        return;
     }
     const uint8_t *pixels = display.frame_buffer + row * pc::screen_width;
-    for (int x = 0; x < shown_.width; ++x) {
-        const axis_tap &tap = column_taps_[x];
-        const uint32_t left = colours_[pixels[tap.first]];
-        out[x] = tap.weight == 0 ? left : blend(left, colours_[pixels[tap.second]], tap.weight);
-    }
-    return out;
+    for (int x = 0; x < pc::screen_width; ++x)
+        colours[x] = colours_[pixels[x]];
 }
 
 void sharp_scaler::draw(const display_snapshot &display, pixel_size shown, const pixel_packing &packing,
@@ -104,8 +134,9 @@ void sharp_scaler::draw(const display_snapshot &display, pixel_size shown, const
         shown_ = shown;
         packing_ = packing;
         column_taps_ = sharp_axis_taps(pc::screen_width, shown.width);
+        whole_multiple_ = shown.width % pc::screen_width == 0 ? shown.width / pc::screen_width : 0;
         row_taps_ = sharp_axis_taps(vga_scan_lines, shown.height);
-        scaled_rows_.reserve(static_cast<size_t>(black_row + 1) * shown.width);
+        plain_.resize(static_cast<size_t>(shown.width));
         blended_.resize(static_cast<size_t>(shown.width));
     }
     const bool every_row = !same_layout || display.changes.whole_picture();
@@ -115,9 +146,10 @@ void sharp_scaler::draw(const display_snapshot &display, pixel_size shown, const
                           uint32_t{widen_dac_component(display.dac[i][1])} << packing.green_shift |
                           uint32_t{widen_dac_component(display.dac[i][2])} << packing.blue_shift;
     drawn_ = true;
-    std::fill(std::begin(scaled_index_), std::end(scaled_index_), -1);
-    scaled_rows_.clear();
 
+    // Shown rows come in runs showing one frame-buffer row, a blended row
+    // between runs: each run's row is scaled once.
+    int plain_row = -2; // the frame-buffer row plain_ holds, -1 black
     for (int y = 0; y < shown.height; ++y) {
         const axis_tap &tap = row_taps_[y];
         const int top = displayed_row(display, tap.first);
@@ -126,13 +158,14 @@ void sharp_scaler::draw(const display_snapshot &display, pixel_size shown, const
         if (!every_row && !touched)
             continue;
         uint32_t *out = reinterpret_cast<uint32_t *>(pixels + static_cast<size_t>(y) * pitch);
-        const uint32_t *upper = scaled_row(display, top);
         if (bottom == top) {
-            store_row(out, upper, shown.width);
+            if (plain_row != top) {
+                scale_row(display, top, top, 0, plain_.data());
+                plain_row = top;
+            }
+            store_row(out, plain_.data(), shown.width);
         } else {
-            const uint32_t *lower = scaled_row(display, bottom);
-            for (int x = 0; x < shown.width; ++x)
-                blended_[x] = blend(upper[x], lower[x], tap.weight);
+            scale_row(display, top, bottom, tap.weight, blended_.data());
             store_row(out, blended_.data(), shown.width);
         }
         if (!changed.empty() && changed.back().first + changed.back().count == y)

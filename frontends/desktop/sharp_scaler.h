@@ -53,18 +53,20 @@ public:
               int pitch, std::vector<row_span> &changed);
 
 private:
-    // Frame-buffer row `row` (-1: black) scaled across, once a draw.
-    const uint32_t *scaled_row(const display_snapshot &display, int row);
+    // Frame-buffer rows top and bottom (-1: black) blended, weight/256 of
+    // bottom, through the DAC, then scaled across into out.
+    void scale_row(const display_snapshot &display, int top, int bottom, uint32_t weight, uint32_t *out);
+    void source_colours(const display_snapshot &display, int row, uint32_t *colours) const;
 
     bool drawn_ = false;
     pixel_size shown_;
     pixel_packing packing_;
     std::vector<axis_tap> column_taps_; // from the frame buffer's columns
+    // At a whole multiple of 320 wide (or 0), each pixel of a row is only
+    // repeated: no tap blends.
+    int whole_multiple_ = 0;
     std::vector<axis_tap> row_taps_;    // from the picture's scan lines
     uint32_t colours_[256] = {};        // the DAC's, packed
-    // For each row, and black after them: where this draw scaled it in
-    // scaled_rows_, or -1. Room is kept for all, so pointers stay valid.
-    int scaled_index_[pc::screen_height + 1] = {};
-    std::vector<uint32_t> scaled_rows_;
-    std::vector<uint32_t> blended_; // one shown row between two rows
+    std::vector<uint32_t> plain_;       // one frame-buffer row scaled across
+    std::vector<uint32_t> blended_;     // one shown row between two rows
 };

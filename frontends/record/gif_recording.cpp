@@ -101,6 +101,7 @@ gif_recording::frame_difference gif_recording::difference_from_pending(const dis
 
 void gif_recording::take(const display_snapshot &display, const gif_palette &palette, bool every_row)
 {
+    every_row = every_row || unseen_.whole_picture();
     for (int row = 0; row < pc::screen_height; ++row)
         if (every_row || unseen_.rows[row])
             memcpy(pending_rows_[row], display.frame_buffer + row * pc::screen_width, pc::screen_width);

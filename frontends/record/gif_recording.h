@@ -44,7 +44,7 @@ private:
 
     frame_difference difference_from_pending(const display_snapshot &display, const gif_palette &palette) const;
     // The snapshot becomes the waiting frame: the rows stored to since the
-    // last one are copied, or every row.
+    // last one are copied, or every row when the whole picture was compared.
     void take(const display_snapshot &display, const gif_palette &palette, bool every_row);
     // The row of pending_rows_ a scan line of the waiting frame shows, or -1.
     int pending_row(int scan_line) const;

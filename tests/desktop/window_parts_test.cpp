@@ -1,12 +1,17 @@
-// The desktop window's arithmetic: its size and the picture's place in it,
-// the CPU scaler, the BIOS keyboard flags and the frame schedule.
+// The desktop window's parts: its size and the picture's place in it, the
+// CPU scaler, the choice of presenter, the BIOS keyboard flags and the frame
+// schedule.
 #include <gtest/gtest.h>
 
 #include <math.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 
+#include "frontends/common/display_image.h"
 #include "frontends/common/vga_timing.h"
+#include "frontends/desktop/display_window.h"
 #include "frontends/desktop/frame_pacer.h"
 #include "frontends/desktop/keyboard.h"
 #include "frontends/desktop/picture_layout.h"
@@ -57,8 +62,28 @@ TEST(picture_layout, picture_is_4_3_and_centred_between_black_bars)
     EXPECT_EQ(enlarged.height, 800);
 }
 
-// What the scaler must equal: the picture enlarged by whole multiples, then
-// sampled bilinearly at the shown pixels' centres, in floating point.
+// A display as the software PC hands it over: random frame buffer and DAC,
+// each row shown on `lines_per_row` scan lines.
+struct fake_display {
+    uint8_t memory[0x10000];
+    uint8_t dac[256][3];
+    display_snapshot snapshot{};
+
+    fake_display(unsigned seed, int lines_per_row)
+    {
+        std::mt19937 random(seed);
+        for (uint8_t &byte : memory)
+            byte = static_cast<uint8_t>(random());
+        for (auto &entry : dac)
+            for (uint8_t &component : entry)
+                component = static_cast<uint8_t>(random() & pc::dac_component_mask);
+        snapshot = {pc::graphics_mode, memory, dac, static_cast<uint8_t>(lines_per_row - 1), {}};
+    }
+};
+
+// What the scaler must equal: the VGA's picture enlarged by whole
+// multiples, then sampled bilinearly at the shown pixels' centres, in
+// floating point.
 std::vector<double> reference_scale(const rgb_image &picture, pixel_size shown, int channel)
 {
     const pixel_size enlarged = sharp_prescale_size({picture.width, picture.height}, shown);
@@ -66,7 +91,7 @@ std::vector<double> reference_scale(const rgb_image &picture, pixel_size shown, 
     auto source = [&](int ex, int ey) {
         ex = std::clamp(ex, 0, enlarged.width - 1);
         ey = std::clamp(ey, 0, enlarged.height - 1);
-        return double(picture.pixels[(static_cast<size_t>(ey / ky) * picture.width + ex / kx) * 3 + channel]);
+        return double(picture.at(ex / kx, ey / ky)[channel]);
     };
     std::vector<double> out;
     for (int y = 0; y < shown.height; ++y)
@@ -82,40 +107,39 @@ std::vector<double> reference_scale(const rgb_image &picture, pixel_size shown, 
     return out;
 }
 
-rgb_image random_picture(int width, int height, unsigned seed)
-{
-    rgb_image picture{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3)};
-    std::mt19937 generator(seed);
-    for (uint8_t &byte : picture.pixels)
-        byte = static_cast<uint8_t>(generator());
-    // Repeated lines, as the VGA's stretched rows give them.
-    for (int y = 1; y < height; y += 3)
-        std::copy_n(picture.pixels.begin() + (y - 1) * width * 3, width * 3, picture.pixels.begin() + y * width * 3);
-    return picture;
-}
-
 struct scaled_target {
     pixel_size size;
     std::vector<uint32_t> pixels;
 
+    explicit scaled_target(pixel_size s) : size(s), pixels(static_cast<size_t>(s.width) * s.height) {}
+    uint8_t *bytes() { return reinterpret_cast<uint8_t *>(pixels.data()); }
+    int pitch() const { return size.width * 4; }
     int channel(int x, int y, int shift) const { return pixels[static_cast<size_t>(y) * size.width + x] >> shift & 0xFF; }
 };
 
+std::vector<int> rows_of(const std::vector<row_span> &spans)
+{
+    std::vector<int> rows;
+    for (const row_span &span : spans)
+        for (int y = span.first; y < span.first + span.count; ++y)
+            rows.push_back(y);
+    return rows;
+}
+
 TEST(sharp_scaler, matches_whole_multiples_then_bilinear)
 {
-    const rgb_image picture = random_picture(7, 9, 5);
-    const pixel_size sizes[] = {{7, 9}, {21, 27}, {20, 25}, {16, 13}, {33, 11}, {5, 40}, {4, 3}};
+    fake_display display(5, 3); // 133 rows and a third, then black
+    rgb_image picture;
+    render_display(display.snapshot, picture);
+    const pixel_size sizes[] = {{960, 720}, {320, 400}, {400, 300}, {333, 250}, {160, 120}, {650, 810}};
     const pixel_packing packing{0, 8, 16, 0xFF000000}; // another channel order than the default
     for (const pixel_size shown : sizes) {
         SCOPED_TRACE(std::to_string(shown.width) + "x" + std::to_string(shown.height));
         sharp_scaler scaler;
-        scaled_target target{shown, std::vector<uint32_t>(static_cast<size_t>(shown.width) * shown.height)};
+        scaled_target target(shown);
         std::vector<row_span> changed;
-        scaler.draw(picture, shown, packing, reinterpret_cast<uint8_t *>(target.pixels.data()), shown.width * 4,
-                    changed);
-        ASSERT_EQ(changed.size(), 1u);
-        EXPECT_EQ(changed[0].first, 0);
-        EXPECT_EQ(changed[0].count, shown.height);
+        scaler.draw(display.snapshot, shown, packing, target.bytes(), target.pitch(), changed);
+        EXPECT_EQ(rows_of(changed).size(), size_t(shown.height)) << "a first draw draws every row";
         for (int channel = 0; channel < 3; ++channel) {
             const std::vector<double> expected = reference_scale(picture, shown, channel);
             for (int y = 0; y < shown.height; ++y)
@@ -127,42 +151,80 @@ TEST(sharp_scaler, matches_whole_multiples_then_bilinear)
         for (uint32_t pixel : target.pixels)
             ASSERT_EQ(pixel & 0xFF000000, 0xFF000000u);
     }
+
+    display.snapshot.video_mode = pc::text_mode;
+    scaled_target text({96, 72});
+    std::vector<row_span> changed;
+    sharp_scaler().draw(display.snapshot, text.size, packing, text.bytes(), text.pitch(), changed);
+    EXPECT_EQ(std::count(text.pixels.begin(), text.pixels.end(), 0xFF000000u), 96 * 72) << "text mode is black";
 }
 
-TEST(sharp_scaler, redraws_only_rows_whose_lines_changed)
+TEST(sharp_scaler, draws_only_the_rows_the_changes_touch)
 {
-    rgb_image picture = random_picture(8, 12, 9);
-    const pixel_size shown{24, 21};
+    fake_display display(9, 17); // as the scroller sets it: rows 0 to 23 shown
+    const pixel_size shown{960, 720};
     const pixel_packing packing;
-    std::vector<uint32_t> pixels(static_cast<size_t>(shown.width) * shown.height);
-    auto draw = [&](sharp_scaler &scaler, std::vector<uint32_t> &into) {
-        std::vector<row_span> changed;
-        scaler.draw(picture, shown, packing, reinterpret_cast<uint8_t *>(into.data()), shown.width * 4, changed);
-        return changed;
-    };
+    scaled_target target(shown);
     sharp_scaler scaler;
-    draw(scaler, pixels);
-    EXPECT_TRUE(draw(scaler, pixels).empty()) << "nothing changed";
+    std::vector<row_span> changed;
+    auto draw = [&] {
+        scaler.draw(display.snapshot, shown, packing, target.bytes(), target.pitch(), changed);
+        return rows_of(changed);
+    };
+    draw();
+    EXPECT_TRUE(draw().empty()) << "nothing changed";
 
-    picture.pixels[(5 * 8 + 3) * 3] ^= 0xFF; // line 5 alone
-    const std::vector<axis_tap> rows = sharp_axis_taps(12, shown.height);
+    // Row 5 gets new pixels; row 7 is stored to with what it held; row 30
+    // is shown on no scan line.
+    display.memory[5 * 320 + 3] ^= 0xFF;
+    for (int row : {5, 7, 30})
+        display.snapshot.changes.rows[row] = true;
+    const std::vector<axis_tap> taps = sharp_axis_taps(vga_scan_lines, shown.height);
     std::vector<int> touching;
-    for (int y = 0; y < shown.height; ++y)
-        if (rows[y].first == 5 || (rows[y].weight != 0 && rows[y].second == 5))
+    for (int y = 0; y < shown.height; ++y) {
+        const int top = taps[y].first / 17, bottom = taps[y].second / 17;
+        if (top == 5 || top == 7 || (taps[y].weight != 0 && (bottom == 5 || bottom == 7)))
             touching.push_back(y);
-    std::vector<int> redrawn;
-    for (const row_span &span : draw(scaler, pixels))
-        for (int y = span.first; y < span.first + span.count; ++y)
-            redrawn.push_back(y);
-    EXPECT_EQ(redrawn, touching);
+    }
+    EXPECT_EQ(draw(), touching);
+    scaled_target whole(shown);
+    sharp_scaler().draw(display.snapshot, shown, packing, whole.bytes(), whole.pitch(), changed);
+    EXPECT_EQ(target.pixels, whole.pixels) << "drawing only the changes gives the same picture";
+    display.snapshot.changes = {};
 
-    sharp_scaler fresh;
-    std::vector<uint32_t> whole(pixels.size());
-    draw(fresh, whole);
-    EXPECT_EQ(pixels, whole) << "drawing only the changes gives the same picture";
+    struct redraw_case {
+        const char *name;
+        std::function<void()> change;
+    };
+    const redraw_case every_row[] = {
+        {"the DAC", [&] { display.snapshot.changes.dac = true; }},
+        {"the CRTC", [&] { display.snapshot.changes.crtc = true; }},
+        {"the mode", [&] { display.snapshot.changes.mode = true; }},
+        {"invalidated", [&] { scaler.invalidate(); }},
+    };
+    for (const redraw_case &c : every_row) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_EQ(draw().size(), size_t(shown.height));
+        display.snapshot.changes = {};
+    }
+}
 
-    scaler.invalidate();
-    EXPECT_EQ(draw(scaler, pixels).size(), 1u) << "after invalidate every row is drawn";
+TEST(display_window, a_renderer_comes_first_only_when_named_or_needed_for_vsync)
+{
+    using kind = presenter_kind;
+    struct order_case {
+        bool named, vsync;
+        std::array<kind, 2> order;
+    };
+    const order_case cases[] = {
+        {false, false, {kind::window_surface, kind::renderer}},
+        {true, false, {kind::renderer, kind::window_surface}},
+        {false, true, {kind::renderer, kind::window_surface}},
+        {true, true, {kind::renderer, kind::window_surface}},
+    };
+    for (const order_case &c : cases)
+        EXPECT_EQ(presenter_order(c.named, c.vsync), c.order) << "named " << c.named << ", vsync " << c.vsync;
 }
 
 TEST(keyboard, bios_flags_follow_the_modifier_state)

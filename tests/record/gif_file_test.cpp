@@ -34,20 +34,38 @@ gif_palette grey_palette(int offset)
     return palette;
 }
 
-TEST_F(gif_file_test, frames_store_what_changed_and_a_local_map_when_the_palette_did)
+// A frame of gif_height lines, each of gif_width indexes.
+struct indexes_frame {
+    std::vector<uint8_t> indexes = std::vector<uint8_t>(static_cast<size_t>(gif_width) * gif_height, 0);
+
+    gif_frame frame(const gif_palette &palette, gif_area changed, int delay)
+    {
+        gif_frame f{};
+        for (int y = 0; y < gif_height; ++y)
+            f.lines[y] = indexes.data() + static_cast<size_t>(y) * gif_width;
+        f.changed = changed;
+        f.palette = &palette;
+        f.delay = delay;
+        return f;
+    }
+};
+
+TEST_F(gif_file_test, frames_store_the_area_they_change_and_a_local_map_when_the_palette_differs)
 {
     const std::string path = (directory / "out.gif").string();
-    std::vector<uint8_t> indexes(static_cast<size_t>(gif_width) * gif_height, 0);
+    indexes_frame picture;
+    const gif_palette grey = grey_palette(0), other = grey_palette(1);
     std::string error;
     gif_file file;
     ASSERT_TRUE(file.open(path, error)) << error;
-    ASSERT_TRUE(file.add_frame(indexes.data(), grey_palette(0), 5, error)) << error;
-    indexes[static_cast<size_t>(70) * gif_width + 10] = 9;
-    indexes[static_cast<size_t>(300) * gif_width + 200] = 9;
-    ASSERT_TRUE(file.add_frame(indexes.data(), grey_palette(0), 3, error)) << error;
-    ASSERT_TRUE(file.add_frame(indexes.data(), grey_palette(0), 2, error)) << error; // nothing changed
-    // Same indexes, other colours for 0 and 9 alike: every pixel changes.
-    ASSERT_TRUE(file.add_frame(indexes.data(), grey_palette(1), 7, error)) << error;
+    // The first frame is whole whatever it is told: a decoder starts with
+    // no canvas.
+    ASSERT_TRUE(file.add_frame(picture.frame(grey, {5, 5, 1, 1}, 5), error)) << error;
+    picture.indexes[static_cast<size_t>(70) * gif_width + 10] = 9;
+    picture.indexes[static_cast<size_t>(300) * gif_width + 200] = 9;
+    ASSERT_TRUE(file.add_frame(picture.frame(grey, {10, 70, 191, 231}, 3), error)) << error;
+    ASSERT_TRUE(file.add_frame(picture.frame(grey, {}, 2), error)) << error; // nothing changed
+    ASSERT_TRUE(file.add_frame(picture.frame(other, {0, 0, 320, 400}, 7), error)) << error;
     EXPECT_FALSE(fs::exists(path)) << "in place only when finished";
     ASSERT_TRUE(file.finish(error)) << error;
     EXPECT_EQ(entries(), 1u) << "no temporary file left";
@@ -69,7 +87,7 @@ TEST_F(gif_file_test, frames_store_what_changed_and_a_local_map_when_the_palette
     const frame_case frames[] = {
         {0, 0, 320, 400, 5, false},
         {10, 70, 191, 231, 3, false},
-        {0, 0, 1, 1, 2, false},
+        {0, 0, 1, 1, 2, false}, // a frame holds at least one pixel
         {0, 0, 320, 400, 7, true},
     };
     for (int i = 0; i < 4; ++i) {
@@ -85,16 +103,18 @@ TEST_F(gif_file_test, frames_store_what_changed_and_a_local_map_when_the_palette
     const std::vector<uint8_t> canvas = gif_canvas_after(gif.get(), 3);
     EXPECT_EQ(canvas[0], 1);
     EXPECT_EQ(canvas[(static_cast<size_t>(70) * gif_width + 10) * 3], 10);
+    EXPECT_EQ(canvas[(static_cast<size_t>(300) * gif_width + 200) * 3], 10);
 }
 
 TEST_F(gif_file_test, an_unfinished_or_empty_file_leaves_nothing)
 {
-    const std::vector<uint8_t> indexes(static_cast<size_t>(gif_width) * gif_height, 0);
+    indexes_frame picture;
+    const gif_palette grey = grey_palette(0);
     std::string error;
     {
         gif_file file;
         ASSERT_TRUE(file.open((directory / "dropped.gif").string(), error));
-        ASSERT_TRUE(file.add_frame(indexes.data(), grey_palette(0), 2, error));
+        ASSERT_TRUE(file.add_frame(picture.frame(grey, {}, 2), error));
     }
     EXPECT_EQ(entries(), 0u);
 
