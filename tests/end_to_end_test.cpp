@@ -137,19 +137,19 @@ TEST_F(recorder_run, png_frames_show_the_band_on_stretched_rows)
     };
     for (const pixel_case &c : cases) {
         SCOPED_TRACE(std::string(c.frame) + " " + std::to_string(c.x) + "," + std::to_string(c.scan_line));
-        const rgb_picture picture = read_png(directory / "frames" / c.frame).value_or(rgb_picture{});
-        ASSERT_EQ(picture.width, 320u);
-        ASSERT_EQ(picture.height, 400u);
+        const rgb_image picture = read_png(directory / "frames" / c.frame).value_or(rgb_image{});
+        ASSERT_EQ(picture.width, 320);
+        ASSERT_EQ(picture.height, 400);
         const size_t at = (static_cast<size_t>(c.scan_line) * 320 + c.x) * 3;
-        EXPECT_EQ(picture.rgb[at], c.red);
-        EXPECT_EQ(picture.rgb[at + 1], 0);
-        EXPECT_EQ(picture.rgb[at + 2], 0);
+        EXPECT_EQ(picture.pixels[at], c.red);
+        EXPECT_EQ(picture.pixels[at + 1], 0);
+        EXPECT_EQ(picture.pixels[at + 2], 0);
     }
 
-    const rgb_picture end = read_png(directory / "end.png").value_or(rgb_picture{});
-    EXPECT_EQ(end.width, 720u);
-    EXPECT_EQ(end.height, 400u);
-    EXPECT_EQ(std::count(end.rgb.begin(), end.rgb.end(), 0), static_cast<long>(end.rgb.size()));
+    const rgb_image end = read_png(directory / "end.png").value_or(rgb_image{});
+    EXPECT_EQ(end.width, 720);
+    EXPECT_EQ(end.height, 400);
+    EXPECT_EQ(std::count(end.pixels.begin(), end.pixels.end(), 0), static_cast<long>(end.pixels.size()));
 }
 
 TEST_F(recorder_run, ctrl_and_alt_from_the_start_stop_after_one_retrace)

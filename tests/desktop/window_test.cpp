@@ -57,9 +57,7 @@ std::vector<environment_change> scroller_environment(std::optional<std::string> 
 
 struct recorded_frame {
     int number = 0;
-    std::vector<uint8_t> rgb; // 320 x 400
-
-    const uint8_t *at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * 320 + x) * 3]; }
+    rgb_image picture; // 320 x 400
 };
 
 std::vector<recorded_frame> record_frames(const fs::path &directory, int first, int last)
@@ -74,11 +72,11 @@ std::vector<recorded_frame> record_frames(const fs::path &directory, int first, 
     for (int number = first; number <= last; ++number) {
         char name[32];
         snprintf(name, sizeof name, "recorded/frame-%05d.png", number);
-        std::optional<rgb_picture> picture = read_png(directory / name);
+        std::optional<rgb_image> picture = read_png(directory / name);
         if (!picture)
             break;
         if (picture->width == 320 && picture->height == 400)
-            frames.push_back({number, std::move(picture->rgb)});
+            frames.push_back({number, std::move(*picture)});
     }
     return frames;
 }
@@ -103,7 +101,7 @@ struct area {
     int x, y, width, height;
 };
 
-picture_match compare(const window_shot &shot, area where, const recorded_frame &frame)
+picture_match compare(const rgb_image &shot, area where, const recorded_frame &frame)
 {
     picture_match match{frame.number};
     long exact = 0;
@@ -112,13 +110,13 @@ picture_match compare(const window_shot &shot, area where, const recorded_frame 
             const int sx = static_cast<int>((x + 0.5) * 320 / where.width);
             const int sy = static_cast<int>((y + 0.5) * 400 / where.height);
             const uint8_t *shown = shot.at(where.x + x, where.y + y);
-            const bool same = close_colours(shown, frame.at(sx, sy));
+            const bool same = close_colours(shown, frame.picture.at(sx, sy));
             exact += same;
             bool uniform = true;
             for (int dy = -1; dy <= 1 && uniform; ++dy)
                 for (int dx = -1; dx <= 1 && uniform; ++dx) {
                     const int nx = std::clamp(sx + dx, 0, 319), ny = std::clamp(sy + dy, 0, 399);
-                    uniform = memcmp(frame.at(nx, ny), frame.at(sx, sy), 3) == 0;
+                    uniform = memcmp(frame.picture.at(nx, ny), frame.picture.at(sx, sy), 3) == 0;
                 }
             if (uniform) {
                 ++match.samples;
@@ -129,7 +127,7 @@ picture_match compare(const window_shot &shot, area where, const recorded_frame 
     return match;
 }
 
-picture_match best_match(const window_shot &shot, area where, const std::vector<recorded_frame> &frames)
+picture_match best_match(const rgb_image &shot, area where, const std::vector<recorded_frame> &frames)
 {
     picture_match best;
     best.sample_misses = -1;
@@ -141,7 +139,7 @@ picture_match best_match(const window_shot &shot, area where, const std::vector<
     return best;
 }
 
-bool all_black(const window_shot &shot, area where)
+bool all_black(const rgb_image &shot, area where)
 {
     for (int y = where.y; y < where.y + where.height; ++y)
         for (int x = where.x; x < where.x + where.width; ++x)
@@ -211,12 +209,12 @@ TEST_F(scroller_window, shows_the_recorders_picture_at_4_3_with_sharp_pixels_let
         // Making a renderer may have SDL put up a new window for it.
         ASSERT_NO_FATAL_FAILURE(find_window_again());
         const double before_first = seconds_now();
-        const window_shot first = x.grab(window);
+        const rgb_image first = x.grab(window);
         ASSERT_EQ(first.width, 960);
         ASSERT_EQ(first.height, 720);
         x.resize(window, 1200, 720);
         usleep(300'000);
-        const window_shot wide = x.grab(window);
+        const rgb_image wide = x.grab(window);
         const double after_wide = seconds_now();
         ASSERT_TRUE(program.running()) << "ended early: " << program.standard_error();
         program.stop();
@@ -228,7 +226,7 @@ TEST_F(scroller_window, shows_the_recorders_picture_at_4_3_with_sharp_pixels_let
 
         struct view {
             const char *name;
-            const window_shot &shot;
+            const rgb_image &shot;
             area picture;
         };
         const view views[] = {{"960 x 720", first, {0, 0, 960, 720}}, {"1200 x 720", wide, {120, 0, 960, 720}}};

@@ -3,31 +3,29 @@
 #include <stdint.h>
 #include <string.h>
 
-using test_support::rgb_picture;
-
-std::optional<rgb_picture> read_png_as_6_bit(const std::filesystem::path &file)
+std::optional<rgb_image> read_png_as_6_bit(const std::filesystem::path &file)
 {
-    std::optional<rgb_picture> picture = test_support::read_png(file);
+    std::optional<rgb_image> picture = test_support::read_png(file);
     if (picture) {
-        for (uint8_t &component : picture->rgb)
+        for (uint8_t &component : picture->pixels)
             component >>= 2;
     }
     return picture;
 }
 
-std::optional<rgb_picture> halve_doubled_width(const rgb_picture &picture)
+std::optional<rgb_image> halve_doubled_width(const rgb_image &picture)
 {
     if (picture.width % 2 != 0)
         return std::nullopt;
-    rgb_picture half;
+    rgb_image half;
     half.width = picture.width / 2;
     half.height = picture.height;
-    for (unsigned y = 0; y < picture.height; ++y) {
-        const uint8_t *row = picture.rgb.data() + 3 * picture.width * y;
-        for (unsigned x = 0; x < picture.width; x += 2) {
+    for (int y = 0; y < picture.height; ++y) {
+        const uint8_t *row = picture.pixels.data() + 3 * static_cast<size_t>(picture.width) * y;
+        for (int x = 0; x < picture.width; x += 2) {
             if (memcmp(row + 3 * x, row + 3 * (x + 1), 3) != 0)
                 return std::nullopt;
-            half.rgb.insert(half.rgb.end(), row + 3 * x, row + 3 * x + 3);
+            half.pixels.insert(half.pixels.end(), row + 3 * x, row + 3 * x + 3);
         }
     }
     return half;

@@ -8,8 +8,8 @@
 #include "tests/support/png_picture.h"
 
 // Nothing when the file can't be read as a PNG.
-std::optional<test_support::rgb_picture> read_png_as_6_bit(const std::filesystem::path &file);
+std::optional<rgb_image> read_png_as_6_bit(const std::filesystem::path &file);
 
 // Keeps every other pixel of each row. Nothing unless each pixel kept equals
 // the one beside it, so no detail is lost.
-std::optional<test_support::rgb_picture> halve_doubled_width(const test_support::rgb_picture &picture);
+std::optional<rgb_image> halve_doubled_width(const rgb_image &picture);

@@ -140,8 +140,8 @@ TEST_F(dosbox_run, mid_run_screenshot_equals_a_recorded_frame)
 
     const auto screenshot = read_png_as_6_bit(session.captures().front());
     ASSERT_TRUE(screenshot.has_value());
-    ASSERT_EQ(screenshot->width, 640u);
-    ASSERT_EQ(screenshot->height, 400u);
+    ASSERT_EQ(screenshot->width, 640);
+    ASSERT_EQ(screenshot->height, 400);
     const auto shown = halve_doubled_width(*screenshot);
     ASSERT_TRUE(shown.has_value()) << "the screenshot's pixels don't come in pairs";
 

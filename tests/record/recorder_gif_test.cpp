@@ -60,7 +60,7 @@ public:
 // Empty when the file can't be read.
 std::vector<uint8_t> read_png_rgb(const fs::path &path)
 {
-    return read_png(path).value_or(rgb_picture{}).rgb;
+    return read_png(path).value_or(rgb_image{}).pixels;
 }
 
 TEST_F(recorder_gif, the_whole_run_plays_at_the_vga_speed_and_shows_the_recorded_frames)

@@ -148,9 +148,9 @@ std::optional<x_window> x_session::find_window(const std::string &title, title_m
     return found;
 }
 
-window_shot x_session::grab(x_window window)
+rgb_image x_session::grab(x_window window)
 {
-    window_shot shot;
+    rgb_image shot;
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display_, window, &attributes))
         return shot;
@@ -160,11 +160,11 @@ window_shot x_session::grab(x_window window)
         return shot;
     shot.width = attributes.width;
     shot.height = attributes.height;
-    shot.rgb.resize(static_cast<size_t>(shot.width) * shot.height * 3);
+    shot.pixels.resize(static_cast<size_t>(shot.width) * shot.height * 3);
     for (int y = 0; y < shot.height; ++y)
         for (int x = 0; x < shot.width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
-            uint8_t *out = &shot.rgb[(static_cast<size_t>(y) * shot.width + x) * 3];
+            uint8_t *out = &shot.pixels[(static_cast<size_t>(y) * shot.width + x) * 3];
             out[0] = static_cast<uint8_t>(pixel >> 16);
             out[1] = static_cast<uint8_t>(pixel >> 8);
             out[2] = static_cast<uint8_t>(pixel);

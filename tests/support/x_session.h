@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/common/rgb_image.h"
 #include "tests/support/child_process.h"
 
 struct _XDisplay;
@@ -17,14 +18,6 @@ struct _XDisplay;
 namespace test_support {
 
 using x_window = unsigned long; // Xlib's Window
-
-struct window_shot {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-
-    const uint8_t *at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
-};
 
 enum class title_match { exact, prefix };
 
@@ -48,7 +41,7 @@ public:
                                             title_match how = title_match::exact);
     std::optional<x_window> find_window(const std::string &title, title_match how = title_match::exact);
 
-    window_shot grab(x_window window);
+    rgb_image grab(x_window window);
     // To the screen's corner too: only a window wholly on screen can be
     // grabbed.
     void resize(x_window window, unsigned width, unsigned height);
