@@ -58,8 +58,8 @@ void desktop_host::on_retrace_poll(emulated_pc &pc)
     if (step.show) {
         const int64_t due = pacer_.due_from_start_ns();
         sleep_until_ns(step.show_at_ns);
-        render_display(take_display_snapshot(pc), picture_);
         const int64_t began = monotonic_now_ns();
+        render_display(take_display_snapshot(pc), picture_);
         window_.show(picture_);
         const int64_t shown = monotonic_now_ns();
         pacer_.shown(began, shown);

@@ -44,6 +44,7 @@ void frame_pacer::start(int64_t now_ns)
 {
     started_ns_ = origin_ns_ = now_ns;
     frame_ = 0;
+    presents_seen_ = 0;
 }
 
 frame_step frame_pacer::next_frame(int64_t now_ns)
@@ -56,20 +57,42 @@ frame_step frame_pacer::next_frame(int64_t now_ns)
             return {false, due};
         // Half a refresh ahead: the present then waits for the refresh the
         // frame is due at, whatever the host's sleep costs.
-        return {true, std::max(now_ns, due - period_ns() / 2)};
+        return {true, std::max(now_ns, due - grid_.period_ns() / 2)};
     }
     // Shown late, it would still be up for part of its own time; past the
     // next frame's time, it would only hold that one back.
-    if (now_ns >= due_ns(frame_ + 1))
+    const int64_t lead = present_lead_ns();
+    if (now_ns >= due_ns(frame_ + 1) - lead)
         return {false, due};
-    return {true, due};
+    return {true, due - lead};
+}
+
+int64_t frame_pacer::present_lead_ns() const
+{
+    // The median of the last few, which one slow present doesn't move; never
+    // more than half a frame, so no frame is shown in its predecessor's time.
+    const int count = static_cast<int>(std::min<int64_t>(presents_seen_, presents_remembered));
+    if (count == 0)
+        return 0;
+    int64_t recent[presents_remembered];
+    std::copy(present_ns_, present_ns_ + count, recent);
+    std::nth_element(recent, recent + count / 2, recent + count);
+    return std::clamp<int64_t>(recent[count / 2], 0, grid_.period_ns() / 2);
 }
 
 void frame_pacer::shown(int64_t began_ns, int64_t returned_ns)
 {
-    if (!follows_vsync_)
+    if (follows_vsync_) {
+        follow_vsync(began_ns, returned_ns);
         return;
-    const int64_t period = period_ns();
+    }
+    present_ns_[presents_seen_ % presents_remembered] = returned_ns - began_ns;
+    ++presents_seen_;
+}
+
+void frame_pacer::follow_vsync(int64_t began_ns, int64_t returned_ns)
+{
+    const int64_t period = grid_.period_ns();
     // A present that came back at once did not wait for a refresh and says
     // nothing of the display's phase.
     if (returned_ns - began_ns < period / 16)

@@ -18,6 +18,8 @@ struct frame_grid {
     {
         return n / frames_per_cycle * cycle_ns + n % frames_per_cycle * cycle_ns / frames_per_cycle;
     }
+    // A frame's length, to the nanosecond below.
+    int64_t period_ns() const { return cycle_ns / frames_per_cycle; }
 };
 
 frame_grid vga_frame_grid();
@@ -63,9 +65,11 @@ public:
     void start(int64_t now_ns);
     // The program has drawn the next frame.
     frame_step next_frame(int64_t now_ns);
-    // Its present, begun at began_ns, has returned. With vsync, a present
-    // that waited returned at a refresh, which keeps the grid in step with
-    // the display.
+    // The host woke for the frame at began_ns, drew and presented it, and
+    // the present returned at returned_ns. Without vsync, what that took is
+    // how much earlier the next frames are begun, so that their presents
+    // return on the grid. With vsync, a present that waited returned at a
+    // refresh, which keeps the grid in step with the display.
     void shown(int64_t began_ns, int64_t returned_ns);
 
     int64_t frame() const { return frame_; }
@@ -74,7 +78,13 @@ public:
 
 private:
     int64_t due_ns(int64_t n) const { return origin_ns_ + grid_.start_ns(n); }
-    int64_t period_ns() const { return grid_.start_ns(frame_ + 1) - grid_.start_ns(frame_); }
+    int64_t present_lead_ns() const;
+    void follow_vsync(int64_t began_ns, int64_t returned_ns);
+
+    // The time the last few presents took, oldest overwritten first.
+    static constexpr int presents_remembered = 15;
+    int64_t present_ns_[presents_remembered] = {};
+    int64_t presents_seen_ = 0;
 
     frame_grid grid_;
     bool follows_vsync_;

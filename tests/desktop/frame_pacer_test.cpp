@@ -63,11 +63,16 @@ struct stall {
     int64_t ns;
 };
 
+struct host_behaviour {
+    std::optional<stall> host_stall = std::nullopt;
+    bool vsync_waits = true;
+    int64_t present_ns = 0; // without vsync
+};
+
 // The desktop host's loop with the fake clock. With vsync the present
 // returns at the next refresh, unless the vsync only seems to wait; without,
-// at once.
-paced_run run_paced(const pacing_plan &plan, const fake_display &display, std::optional<stall> host_stall = {},
-                    bool vsync_waits = true)
+// once it has taken its time.
+paced_run run_paced(const pacing_plan &plan, const fake_display &display, const host_behaviour &host = {})
 {
     const bool vsync = plan.vsync_wanted;
     frame_pacer pacer(plan.grid, vsync);
@@ -82,15 +87,17 @@ paced_run run_paced(const pacing_plan &plan, const fake_display &display, std::o
             const bool at_once = step.show_at_ns <= now;
             now = std::max(now, step.show_at_ns);
             const int64_t began = now;
-            if (vsync && vsync_waits)
+            if (vsync && host.vsync_waits)
                 now = display.refresh_ns(display.refresh_index_at_or_after(now));
+            else
+                now += host.present_ns;
             pacer.shown(began, now);
             run.shown.push_back({frame, now, at_once});
         } else {
             run.dropped.push_back(frame);
         }
-        if (host_stall && frame == host_stall->after_frame)
-            now += host_stall->ns;
+        if (host.host_stall && frame == host.host_stall->after_frame)
+            now += host.host_stall->ns;
     }
     return run;
 }
@@ -204,7 +211,7 @@ TEST(frame_pacer, after_a_stall_the_missed_frames_are_dropped_and_the_rest_keep_
         SCOPED_TRACE(std::string(rate_name(c.rate)) + " on " + display.name);
         const pacing_plan plan = plan_pacing(c.rate, display.reported_hz);
         const paced_run smooth = run_paced(plan, display);
-        const paced_run stalled = run_paced(plan, display, host_stall);
+        const paced_run stalled = run_paced(plan, display, {.host_stall = host_stall});
 
         // Then at most the bound shown late, each at once, and every frame
         // after them exactly when the run without the stall shows it.
@@ -241,12 +248,36 @@ TEST(frame_pacer, a_vsync_that_does_not_wait_leaves_the_run_at_its_rate)
         const fake_display &display = display_named("70.086 Hz");
         const pacing_plan plan = plan_pacing(rate, display.reported_hz);
         ASSERT_TRUE(plan.vsync_wanted);
-        const paced_run run = run_paced(plan, display, {}, false);
+        const paced_run run = run_paced(plan, display, {.vsync_waits = false});
         ASSERT_EQ(run.shown.size(), size_t{frames_in_a_run});
         const double seconds = run.shown.back().shown_ns * 1e-9;
         EXPECT_NEAR(seconds, plan.grid.start_ns(frames_in_a_run) * 1e-9, 0.01);
         for (size_t i = 1; i < run.shown.size(); ++i) {
             EXPECT_GE(run.shown[i].shown_ns - run.shown[i - 1].shown_ns, plan.grid.start_ns(1) / 2) << i;
+        }
+    }
+}
+
+TEST(frame_pacer, a_present_that_takes_time_is_begun_early_to_return_on_the_grid)
+{
+    const fake_display &display = display_named("60 Hz");
+    const pacing_plan plan = plan_pacing(frame_rate::vga, display.reported_hz);
+    struct cost_case {
+        int64_t present_ns;
+        int64_t lead_ns; // how early the present returns to the grid
+    };
+    // Up to half a frame: a frame is never begun in its predecessor's time.
+    const cost_case costs[] = {{0, 0}, {ms, ms}, {5 * ms, 5 * ms}, {10 * ms, plan.grid.period_ns() / 2}};
+    for (const cost_case &c : costs) {
+        SCOPED_TRACE(c.present_ns);
+        const paced_run run = run_paced(plan, display, {.present_ns = c.present_ns});
+        EXPECT_EQ(run.dropped, std::vector<int64_t>{});
+        // The first present has no earlier one to learn from; the slowest
+        // catch up by the third.
+        EXPECT_EQ(run.shown[0].shown_ns, plan.grid.start_ns(1) + c.present_ns);
+        for (size_t i = 2; i < run.shown.size(); ++i) {
+            EXPECT_EQ(run.shown[i].shown_ns, plan.grid.start_ns(run.shown[i].frame) + c.present_ns - c.lead_ns)
+                << run.shown[i].frame;
         }
     }
 }

@@ -331,7 +331,8 @@ TEST_F(scroller_window, at_the_displays_rate_an_unknown_refresh_is_said_once_and
         while (lines >> frame >> due_ns >> shown_ns) {
             EXPECT_GT(frame, previous);
             EXPECT_EQ(due_ns, frame * c.cycle_ns / c.frames_per_cycle) << frame;
-            EXPECT_GE(shown_ns, due_ns) << "never shown early: " << frame;
+            // Begun early by what a present takes, never by half a frame.
+            EXPECT_GT(shown_ns, due_ns - c.cycle_ns / c.frames_per_cycle / 2) << frame;
             previous = frame;
             ++count;
         }
