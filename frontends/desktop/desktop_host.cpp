@@ -20,10 +20,30 @@ void follow_keyboard(emulated_pc &pc)
 } // namespace
 
 desktop_host::desktop_host(display_window &window, const pacing_plan &plan, std::string present_log)
-    : window_(window), pacer_(plan.grid, window.paced_by_vsync()), present_log_(std::move(present_log))
+    : window_(window), rate_(plan.rate), pacer_(plan.grid, window.paced_by_vsync()),
+      present_log_(std::move(present_log))
 {
+    say_if_rate_unknown(plan);
     if (!present_log_.empty())
         shown_.reserve(4096);
+}
+
+void desktop_host::say_if_rate_unknown(const pacing_plan &plan)
+{
+    if (!plan.rate_unknown || said_rate_unknown_)
+        return;
+    fprintf(stderr, "scroller: the display's refresh rate is unknown; --rate display goes at %d Hz\n",
+            fallback_refresh_hz);
+    said_rate_unknown_ = true;
+}
+
+void desktop_host::follow_display()
+{
+    if (rate_ != frame_rate::display)
+        return;
+    const pacing_plan plan = plan_pacing(rate_, window_.refresh_hz());
+    say_if_rate_unknown(plan);
+    pacer_.change_grid(plan.grid);
 }
 
 desktop_host::~desktop_host()
@@ -79,6 +99,8 @@ void desktop_host::handle_events()
             end_program(0);
         if (event.type == SDL_WINDOWEVENT)
             window_.handle(event.window);
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
+            follow_display();
         if (event.type == SDL_KEYDOWN && !event.key.repeat && toggles_fullscreen(event.key.keysym))
             window_.toggle_fullscreen();
     }

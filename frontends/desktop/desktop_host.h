@@ -28,13 +28,18 @@ private:
     // Window events; a quit (the close button, SIGINT, SIGTERM) ends the
     // program at once with return code 0.
     void handle_events();
+    // At the display's rate, the rate of the display the window is on now.
+    void follow_display();
+    void say_if_rate_unknown(const pacing_plan &plan);
 
     struct shown_frame {
         int64_t frame, due_ns, shown_ns;
     };
 
     display_window &window_;
+    frame_rate rate_;
     frame_pacer pacer_;
+    bool said_rate_unknown_ = false;
     rgb_image picture_;
     std::string present_log_;
     int64_t started_ns_ = 0;

@@ -34,10 +34,10 @@ bool refresh_is_vga_rate(int hz)
 pacing_plan plan_pacing(frame_rate rate, int display_hz)
 {
     if (rate == frame_rate::vga)
-        return {vga_frame_grid(), refresh_is_vga_rate(display_hz), false};
+        return {rate, vga_frame_grid(), refresh_is_vga_rate(display_hz), false};
     if (display_hz <= 0)
-        return {refresh_frame_grid(fallback_refresh_hz), false, true};
-    return {refresh_frame_grid(display_hz), true, false};
+        return {rate, refresh_frame_grid(fallback_refresh_hz), false, true};
+    return {rate, refresh_frame_grid(display_hz), true, false};
 }
 
 void frame_pacer::start(int64_t now_ns)
@@ -65,6 +65,12 @@ frame_step frame_pacer::next_frame(int64_t now_ns)
     if (now_ns >= due_ns(frame_ + 1) - lead)
         return {false, due};
     return {true, due - lead};
+}
+
+void frame_pacer::change_grid(frame_grid grid)
+{
+    origin_ns_ = due_ns(frame_) - grid.start_ns(frame_);
+    grid_ = grid;
 }
 
 int64_t frame_pacer::present_lead_ns() const

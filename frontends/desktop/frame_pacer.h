@@ -38,6 +38,7 @@ constexpr int fallback_refresh_hz = 60;
 bool refresh_is_vga_rate(int hz);
 
 struct pacing_plan {
+    frame_rate rate;
     frame_grid grid;
     bool vsync_wanted; // the display's vsync can pace the run, where the renderer has one
     bool rate_unknown; // `display` chosen, but no refresh rate to go by: 60 Hz
@@ -65,6 +66,9 @@ public:
     void start(int64_t now_ns);
     // The program has drawn the next frame.
     frame_step next_frame(int64_t now_ns);
+    // The window moved to a display of another rate: the current frame keeps
+    // its time, and the frames after it follow the new grid from there.
+    void change_grid(frame_grid grid);
     // The host woke for the frame at began_ns, drew and presented it, and
     // the present returned at returned_ns. Without vsync, what that took is
     // how much earlier the next frames are begun, so that their presents

@@ -78,11 +78,7 @@ int main(int argc, char **argv)
     {
         display_window window;
         if (open_window(window, options.rate, error)) {
-            const pacing_plan plan = plan_pacing(options.rate, window.refresh_hz());
-            if (plan.rate_unknown)
-                fprintf(stderr, "scroller: the display's refresh rate is unknown; --rate display goes at %d Hz\n",
-                        fallback_refresh_hz);
-            desktop_host host(window, plan, present_log_path());
+            desktop_host host(window, plan_pacing(options.rate, window.refresh_hz()), present_log_path());
             return_code = run_scroller_program(host);
         } else {
             return_code = report_no_display(error);

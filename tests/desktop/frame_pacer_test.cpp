@@ -282,6 +282,26 @@ TEST(frame_pacer, a_present_that_takes_time_is_begun_early_to_return_on_the_grid
     }
 }
 
+TEST(frame_pacer, a_window_moved_to_another_display_goes_on_at_its_rate_from_the_frame_it_is_at)
+{
+    frame_pacer pacer(refresh_frame_grid(60), false);
+    const frame_grid faster = refresh_frame_grid(144);
+    const int64_t start = 123 * ms;
+    pacer.start(start);
+    for (int64_t frame = 1; frame <= frames_in_a_run; ++frame) {
+        const int64_t moved_at = 500;
+        if (frame == moved_at + 1)
+            pacer.change_grid(faster);
+        const int64_t expected = frame <= moved_at ? refresh_frame_grid(60).start_ns(frame)
+                                                   : refresh_frame_grid(60).start_ns(moved_at) +
+                                                         faster.start_ns(frame) - faster.start_ns(moved_at);
+        const frame_step step = pacer.next_frame(start + expected - ms);
+        ASSERT_TRUE(step.show) << frame;
+        ASSERT_EQ(step.show_at_ns, start + expected) << frame;
+        pacer.shown(step.show_at_ns, step.show_at_ns);
+    }
+}
+
 TEST(frame_pacer, only_a_refresh_within_half_a_percent_of_the_vgas_is_its_rate)
 {
     struct rate_case {
