@@ -75,15 +75,16 @@ void frame_pacer::change_grid(frame_grid grid)
 
 int64_t frame_pacer::present_lead_ns() const
 {
-    // The median of the last few, which one slow present doesn't move; never
-    // more than half a frame, so no frame is shown in its predecessor's time.
+    // The lower median of the last few, which a slow present doesn't move;
+    // never more than half a frame, so no frame is begun in its
+    // predecessor's time.
     const int count = static_cast<int>(std::min<int64_t>(presents_seen_, presents_remembered));
     if (count == 0)
         return 0;
     int64_t recent[presents_remembered];
     std::copy(present_ns_, present_ns_ + count, recent);
-    std::nth_element(recent, recent + count / 2, recent + count);
-    return std::clamp<int64_t>(recent[count / 2], 0, grid_.period_ns() / 2);
+    std::nth_element(recent, recent + (count - 1) / 2, recent + count);
+    return std::clamp<int64_t>(recent[(count - 1) / 2], 0, grid_.period_ns() / 2);
 }
 
 void frame_pacer::shown(int64_t began_ns, int64_t returned_ns)
@@ -92,8 +93,11 @@ void frame_pacer::shown(int64_t began_ns, int64_t returned_ns)
         follow_vsync(began_ns, returned_ns);
         return;
     }
-    present_ns_[presents_seen_ % presents_remembered] = returned_ns - began_ns;
-    ++presents_seen_;
+    // The first present also makes the window's buffers: no guide to the rest.
+    if (frame_ > 1) {
+        present_ns_[presents_seen_ % presents_remembered] = returned_ns - began_ns;
+        ++presents_seen_;
+    }
 }
 
 void frame_pacer::follow_vsync(int64_t began_ns, int64_t returned_ns)

@@ -67,6 +67,7 @@ struct host_behaviour {
     std::optional<stall> host_stall = std::nullopt;
     bool vsync_waits = true;
     int64_t present_ns = 0; // without vsync
+    std::optional<stall> slow_present = std::nullopt; // one present takes this much longer
 };
 
 // The desktop host's loop with the fake clock. With vsync the present
@@ -91,6 +92,8 @@ paced_run run_paced(const pacing_plan &plan, const fake_display &display, const 
                 now = display.refresh_ns(display.refresh_index_at_or_after(now));
             else
                 now += host.present_ns;
+            if (host.slow_present && frame == host.slow_present->after_frame)
+                now += host.slow_present->ns;
             pacer.shown(began, now);
             run.shown.push_back({frame, now, at_once});
         } else {
@@ -272,13 +275,26 @@ TEST(frame_pacer, a_present_that_takes_time_is_begun_early_to_return_on_the_grid
         SCOPED_TRACE(c.present_ns);
         const paced_run run = run_paced(plan, display, {.present_ns = c.present_ns});
         EXPECT_EQ(run.dropped, std::vector<int64_t>{});
-        // The first present has no earlier one to learn from; the slowest
-        // catch up by the third.
-        EXPECT_EQ(run.shown[0].shown_ns, plan.grid.start_ns(1) + c.present_ns);
-        for (size_t i = 2; i < run.shown.size(); ++i) {
+        // The first two presents have nothing to learn from (the first also
+        // makes the window's buffers); the slowest catch up by the fourth.
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_EQ(run.shown[i].shown_ns, plan.grid.start_ns(run.shown[i].frame) + c.present_ns);
+        for (size_t i = 3; i < run.shown.size(); ++i) {
             EXPECT_EQ(run.shown[i].shown_ns, plan.grid.start_ns(run.shown[i].frame) + c.present_ns - c.lead_ns)
                 << run.shown[i].frame;
         }
+    }
+}
+
+TEST(frame_pacer, one_slow_present_leaves_the_others_on_the_grid)
+{
+    const pacing_plan plan = plan_pacing(frame_rate::vga, 0);
+    const paced_run run =
+        run_paced(plan, display_named("60 Hz"), {.present_ns = ms, .slow_present = stall{200, 12 * ms}});
+    EXPECT_EQ(run.dropped, std::vector<int64_t>{});
+    for (size_t i = 3; i < run.shown.size(); ++i) {
+        const int64_t late = run.shown[i].frame == 200 ? 12 * ms : 0;
+        EXPECT_EQ(run.shown[i].shown_ns, plan.grid.start_ns(run.shown[i].frame) + late) << run.shown[i].frame;
     }
 }
 
