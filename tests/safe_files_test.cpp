@@ -42,6 +42,15 @@ const std::string font_tool = "'" FONT_TOOL "' ";
 const std::string window = "'" SCROLLER "' ";
 const std::string failure_text = " SHIT ! \n\r";
 
+// For runs on an endless input: should a fault have a program read it
+// whole, it fails at once instead of taking the machine's memory.
+// AddressSanitizer reserves more address space than any such bound allows.
+#ifdef __SANITIZE_ADDRESS__
+const std::string memory_bound;
+#else
+const std::string memory_bound = "ulimit -v 1000000; ";
+#endif
+
 // What stands at a name, as lstat sees it.
 std::string kind_of(const fs::path &path)
 {
@@ -231,10 +240,10 @@ TEST(safe_files, outputs_inputs_and_exit_codes)
          },
          font_tool + "dump big", 2, "", "font-tool: big: larger than the",
          {{"big", "file"}}},
-        {"font-tool dump of an endless pipe", [](const fs::path &) {}, "yes | " + font_tool + "dump /dev/stdin", 2,
+        {"font-tool dump of an endless pipe", [](const fs::path &) {}, memory_bound + "yes | " + font_tool + "dump /dev/stdin", 2,
          "", "font-tool: /dev/stdin: larger than the", {}},
         {"font-tool build from an endless pipe", [](const fs::path &) {},
-         "yes | " + font_tool + "build /dev/stdin out.dat", 2, "", "larger than the", {}},
+         memory_bound + "yes | " + font_tool + "build /dev/stdin out.dat", 2, "", "larger than the", {}},
         {"font-tool dump of a FIFO with no writer", [](const fs::path &d) { make_fifo(d / "pipe"); },
          font_tool + "dump pipe", 2, "", "(it has 0)", {{"pipe", "fifo"}}},
         {"font-tool dump of a Targa-headed font of the program's size whose colours don't decode",
@@ -267,9 +276,9 @@ TEST(safe_files, device_copies_are_refused_and_left_as_they_are)
         {"font.dat a zero device", [](const fs::path &d) { make_device_copy(d / "font.dat", 5); }, record + "--quiet",
          1, failure_text, "", {{"font.dat", "char 1,5"}}},
         {"font-tool dump of a zero device", [](const fs::path &d) { make_device_copy(d / "zero", 5); },
-         font_tool + "dump zero", 2, "", "font-tool: zero: larger than the", {{"zero", "char 1,5"}}},
+         memory_bound + font_tool + "dump zero", 2, "", "font-tool: zero: larger than the", {{"zero", "char 1,5"}}},
         {"font-tool build from a zero device", [](const fs::path &d) { make_device_copy(d / "zero", 5); },
-         font_tool + "build zero out.dat", 2, "", "font-tool: zero: larger than the", {{"zero", "char 1,5"}}},
+         memory_bound + font_tool + "build zero out.dat", 2, "", "font-tool: zero: larger than the", {{"zero", "char 1,5"}}},
     };
     for (const file_case &c : cases)
         run_case(c);
