@@ -135,7 +135,7 @@ bool safe_output_file::commit(std::string &error)
         return false;
     }
     // Buffered writes may fail only now, on a full disk.
-    int failed_with = ferror(stream_) ? (write_errno_ != 0 ? write_errno_ : EIO) : 0;
+    int failed_with = write_errno_ != 0 ? write_errno_ : ferror(stream_) ? EIO : 0;
     if (fflush(stream_) != 0 && failed_with == 0)
         failed_with = errno;
     if (fclose(stream_) != 0 && failed_with == 0)

@@ -40,8 +40,8 @@ public:
     // Closes and removes the temporary file; the target is left as it was.
     void abandon();
 
-    // The errno of the write that failed, for a writer that only knows it
-    // failed; 0 when there was none.
+    // A write through stream() failed with this errno: commit then fails,
+    // giving it as the reason.
     void note_write_error(int error_number) { write_errno_ = error_number; }
 
 private:
