@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
@@ -260,8 +261,15 @@ TEST(safe_files, device_copies_are_refused_and_left_as_they_are)
         GTEST_SKIP() << "making device nodes needs root";
     {
         const temporary_directory probe("scroller-safe-files");
-        if (mknod((probe.path() / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        const fs::path null = probe.path() / "null";
+        if (mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
             GTEST_SKIP() << "mknod is not allowed here: " << strerror(errno);
+        // A file system mounted nodev has device nodes that can't be opened.
+        const int opened = open(null.c_str(), O_RDONLY);
+        if (opened < 0)
+            GTEST_SKIP() << "device nodes can't be opened in " << probe.path().parent_path() << ": "
+                         << strerror(errno);
+        close(opened);
     }
     const file_case cases[] = {
         {"--final-png on a full device", with_font([](const fs::path &d) { make_device_copy(d / "myfull", 7); }),
