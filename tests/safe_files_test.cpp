@@ -250,6 +250,15 @@ TEST(safe_files, outputs_inputs_and_exit_codes)
         {"font-tool dump of a Targa-headed font of the program's size whose colours don't decode",
          [](const fs::path &d) { write_whole(d / "odd.dat", font_with_a_foreign_colour()); },
          font_tool + "dump odd.dat", 0, good_dump, "", {{"odd.dat", "file"}}},
+        {"font-tool dump of a run-length Targa header over the font's bytes",
+         [](const fs::path &d) {
+             std::string font = good_font();
+             font[1] = 0;  // no colour map
+             font[2] = 10; // run-length encoded true colour
+             font[16] = 24;
+             write_whole(d / "odd.dat", font);
+         },
+         font_tool + "dump odd.dat", 0, good_dump, "", {{"odd.dat", "file"}}},
     };
     for (const file_case &c : cases)
         run_case(c);
