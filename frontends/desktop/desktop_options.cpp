@@ -17,7 +17,7 @@ const char *desktop_usage()
            "\n"
            "F11 or Alt+Enter: full screen. Ctrl+Alt held: end the run.\n"
            "Exit codes: the program's return code; 2 for a bad option; 3 when there\n"
-           "is no display to open a window on.\n";
+           "is no display to open a window on; 5 when the window is lost.\n";
 }
 
 bool parse_desktop_options(int argc, char **argv, desktop_options &options, std::string &error)
