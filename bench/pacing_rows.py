@@ -38,7 +38,7 @@ def pacing(entries, frames):
     dues = sorted(due for due, _ in entries.values())
     half_frame = (dues[-1] - dues[0]) / (len(dues) - 1) / 2
     dropped = frames - len(entries)
-    late = sum(1 for d in deviations if d > half_frame) + dropped
+    late = sum(1 for due, shown in entries.values() if shown - due > half_frame) + dropped
     return percentile(deviations, 0.5) / 1e6, percentile(deviations, 0.99) / 1e6, late, dropped
 
 
