@@ -35,8 +35,8 @@ def pacing(entries, frames):
     """Deviations from the grid in ms (p50, p99), frames late by more than
     half a frame, and of those the frames never shown."""
     deviations = [abs(shown - due) for due, shown in entries.values()]
-    dues = sorted(due for due, _ in entries.values())
-    half_frame = (dues[-1] - dues[0]) / (len(dues) - 1) / 2
+    first, last = min(entries), max(entries)
+    half_frame = (entries[last][0] - entries[first][0]) / (last - first) / 2
     dropped = frames - len(entries)
     late = sum(1 for due, shown in entries.values() if shown - due > half_frame) + dropped
     return percentile(deviations, 0.5) / 1e6, percentile(deviations, 0.99) / 1e6, late, dropped
