@@ -5,10 +5,10 @@
 
 #include <stdint.h>
 
-constexpr uint16_t font_file_size = 16786;
 constexpr uint16_t font_bitmap_offset = 786;
 constexpr uint16_t font_row_stride = 800;
 constexpr uint16_t font_bitmap_rows = 20;
+constexpr uint16_t font_file_size = font_bitmap_offset + font_row_stride * font_bitmap_rows;
 constexpr uint16_t glyph_size = 16;
 constexpr uint8_t font_buffer_fill = 0x20; // what a byte holds before the load
 constexpr uint8_t font_failure_return_code = 1;
