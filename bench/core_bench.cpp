@@ -10,6 +10,7 @@
 #include "platform/emulated/host.h"
 #include "platform/emulated/machine.h"
 #include "platform/pc.h"
+#include "scroller/band.h"
 #include "scroller/display.h"
 #include "scroller/frame_loop.h"
 #include "scroller/message.h"
@@ -57,8 +58,9 @@ void band_memmove(benchmark::State &state)
 {
     std::vector<uint8_t> memory(64000, 7);
     for (auto _ : state) {
-        for (int row = 4; row < 20; ++row)
-            memmove(memory.data() + row * 320, memory.data() + row * 320 + 4, 316);
+        for (int row = band_first_row; row < band_first_row + band_rows; ++row)
+            memmove(memory.data() + row * pc::screen_width, memory.data() + row * pc::screen_width + band_step,
+                    pc::screen_width - band_step);
         benchmark::DoNotOptimize(memory.data());
         benchmark::ClobberMemory();
     }

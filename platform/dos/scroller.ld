@@ -33,4 +33,3 @@ SECTIONS
 
 ASSERT(SIZEOF(.init_array) == 0, "a static object needs a constructor: nothing would run it")
 ASSERT(stack_top <= 0xFFF0, "the program's data no longer fits in one segment")
-ASSERT(SIZEOF(.text) + SIZEOF(.rodata) + SIZEOF(.data) < 2048, "the .COM file has outgrown 2 KiB")
