@@ -16,8 +16,6 @@ WALL_TOLERANCE = 0.005
 CPU_TARGET = 0.02
 CPU_RATIO_TARGET = 10.0
 RUN_TIMEOUT = 60.0
-# DOSBox as it comes: no settings but the commands that start the program.
-DEFAULT_SETTINGS = ""
 
 
 def desktop_run(program, font, display, folder):
@@ -33,7 +31,8 @@ def side_by_side(build, com, dos_font, work):
     desktop_folder = tempfile.mkdtemp(prefix="desktop-", dir=work)
     with VirtualDisplay(os.path.join(work, "xvfb-desktop.log")) as desktop_display, \
             VirtualDisplay(os.path.join(work, "xvfb-dosbox.log")) as dosbox_display:
-        dosbox = DosboxSession(com, dos_font, DEFAULT_SETTINGS, display=dosbox_display.name, work_root=work) \
+        # DOSBox as it comes: no settings but the commands that start the program.
+        dosbox = DosboxSession(com, dos_font, display=dosbox_display.name, work_root=work) \
             if com else None
         try:
             if dosbox:

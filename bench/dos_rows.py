@@ -7,7 +7,7 @@ import os
 
 import com_frame_cost
 import program_facts
-from dosbox import FIXED_SPEED_SETTINGS, DosboxSession
+from dosbox import DosboxSession
 from timing import median
 from table import Row, judged, skipped
 
@@ -25,8 +25,7 @@ SIZE_LIMIT = 1024
 
 def probe(com, font, cycles_values, facts, work_root):
     """One full run at each speed, all at once, without a window."""
-    sessions = [DosboxSession(com, font, FIXED_SPEED_SETTINGS.format(cycles="fixed %d" % cycles), work_root=work_root)
-                for cycles in cycles_values]
+    sessions = [DosboxSession(com, font, "fixed %d" % cycles, work_root=work_root) for cycles in cycles_values]
     try:
         for session in sessions:
             session.start()
