@@ -14,8 +14,9 @@
 #include "scroller/display.h"
 #include "scroller/frame_loop.h"
 #include "scroller/message.h"
+#include "scroller/renderer.h"
 #include "shell/font_loader.h"
-#include "shell/program_image.h"
+#include "platform/emulated/program_image.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ public:
 void prepare_scroller(idle_host &host)
 {
     power_on(the_pc(), host);
-    reset_program_image();
+    load_program_image();
     for (size_t i = 0; i < sizeof font_buffer; ++i)
         font_buffer[i] = static_cast<uint8_t>(i * 13);
     message_start = scroll_message;

@@ -4,6 +4,7 @@
 #include "scroller/band.h"
 #include "scroller/display.h"
 #include "scroller/message.h"
+#include "scroller/renderer.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "scroller/renderer.h"
+
 #include "platform/pc.h"
 #include "scroller/band.h"
 #include "scroller/message.h"

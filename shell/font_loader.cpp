@@ -1,8 +1,9 @@
 #include "shell/font_loader.h"
 
 #include "platform/pc.h"
+#include "platform/program_state.h"
 
-uint8_t font_buffer[font_file_size];
+program_state uint8_t font_buffer[font_file_size];
 
 namespace {
 

@@ -13,8 +13,9 @@
 #include "scroller/display.h"
 #include "scroller/frame_loop.h"
 #include "scroller/message.h"
+#include "scroller/renderer.h"
 #include "shell/font_loader.h"
-#include "shell/program_image.h"
+#include "platform/emulated/program_image.h"
 #include "tests/fake_host.h"
 #include "tests/support/random_bytes.h"
 
@@ -166,7 +167,7 @@ protected:
     void SetUp() override
     {
         power_on(the_pc(), host);
-        reset_program_image();
+        load_program_image();
         // Glyph k's pixel at column c, row r is k + 16 c + r + 1 (mod 256).
         for (size_t k = 0; k < glyph_order.size(); ++k)
             for (int c = 0; c < glyph_size; ++c)
