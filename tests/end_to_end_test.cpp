@@ -111,7 +111,8 @@ TEST_F(recorder_run, arguments_are_the_recorders_own)
     write_font(font_file_size);
     const run_result help = run("--help");
     EXPECT_EQ(help.exit_code, 0);
-    EXPECT_NE(help.standard_output.find("--png DIR"), std::string::npos);
+    for (const char *option : {"--png DIR", "--gif FILE"})
+        EXPECT_NE(help.standard_output.find(option), std::string::npos) << option;
 
     const char *bad[] = {"font.dat", "--frames", "--frames 2-1", "--keys 0:meta", "--nope"};
     for (const char *arguments : bad) {

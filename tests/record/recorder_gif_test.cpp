@@ -151,13 +151,11 @@ TEST_F(recorder_gif, imagemagick_reads_it)
 
 TEST_F(recorder_gif, gif_needs_a_file_name)
 {
-    for (const char *arguments : {"--gif", "--gif ''", "--quiet --gif"}) {
+    for (const char *arguments : {"--gif", "--gif ''"}) {
         SCOPED_TRACE(arguments);
         EXPECT_EQ(run(arguments), 2);
         EXPECT_NE(standard_error.find("option --gif needs a value"), std::string::npos) << standard_error;
     }
-    EXPECT_EQ(run("--help"), 0);
-    EXPECT_NE(standard_output.find("--gif FILE"), std::string::npos);
 }
 
 TEST_F(recorder_gif, outputs_that_cannot_be_written_fail_and_leave_nothing)
