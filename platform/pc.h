@@ -5,8 +5,9 @@
 //
 // The interface stays freestanding: fixed-width integers, no STL, no heap.
 // terminate does not return: DOS ends the process, and the software PC
-// unwinds the program's calls back to its run. The frame buffer lives at A000:0000, outside the program's own
-// segment, so it is addressed by 16-bit offsets rather than C++ pointers.
+// unwinds the program's calls back to its run. The frame buffer lives at
+// A000:0000, outside the program's own segment, so it is addressed by 16-bit
+// offsets rather than C++ pointers.
 #pragma once
 
 #include <stdint.h>

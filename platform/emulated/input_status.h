@@ -16,6 +16,6 @@ struct frame_clock {
 
 void frame_clock_advance(frame_clock &clock);
 bool frame_clock_retrace_pending(const frame_clock &clock);
-// A read of 3DAh: the retrace and display-disabled bits set when a boundary is pending, which the
-// read then consumes.
+// A read of 3DAh: the retrace and display-disabled bits set when a boundary
+// is pending, which the read then consumes.
 uint8_t input_status_read(frame_clock &clock);
