@@ -12,7 +12,7 @@ const uint8_t scroll_message[scroll_message_length + 2] =
 
 const char character_set[] = "abcdefghijklmnopqrstuvwxyz 0123456789-:!()./\\,*+O";
 
-program_state const uint8_t *message_start;
-program_state uint16_t char_index;
-program_state uint16_t glyph_column;
-program_state uint16_t message_done;
+PROGRAM_STATE const uint8_t *message_start;
+PROGRAM_STATE uint16_t char_index;
+PROGRAM_STATE uint16_t glyph_column;
+PROGRAM_STATE uint16_t message_done;

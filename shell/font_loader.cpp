@@ -3,7 +3,7 @@
 #include "platform/pc.h"
 #include "platform/program_state.h"
 
-program_state uint8_t font_buffer[font_file_size];
+PROGRAM_STATE uint8_t font_buffer[font_file_size];
 
 namespace {
 
