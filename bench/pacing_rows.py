@@ -1,5 +1,5 @@
 """Frame pacing: when build/scroller, at the VGA's rate in a window under
-Xvfb, presents each frame against its time on the 14.268 ms grid, beside a
+Xvfb, presents each frame against its time on the VGA's grid, beside a
 loop that only sleeps to the same grid, run at the same time. The window
 notes its presents in the file SCROLLER_PRESENT_LOG names."""
 
@@ -8,7 +8,7 @@ import shutil
 import tempfile
 
 from desktop_rows import desktop_run, RUN_TIMEOUT
-from dos_rows import RETRACES_WAITED
+import program_facts
 from timing import Process, VirtualDisplay, median
 from table import Row, judged, skipped
 
@@ -42,12 +42,12 @@ def pacing(entries, frames):
     return percentile(deviations, 0.5) / 1e6, percentile(deviations, 0.99) / 1e6, late, dropped
 
 
-def one_run(build, work):
+def one_run(build, work, frames):
     folder = tempfile.mkdtemp(prefix="pacing-", dir=work)
     window_log = os.path.join(folder, "presents")
     loop_log = os.path.join(folder, "wake-ups")
     with VirtualDisplay(os.path.join(work, "xvfb-pacing.log")) as display:
-        loop = Process([os.path.join(build, "sleep_grid"), str(RETRACES_WAITED), loop_log])
+        loop = Process([os.path.join(build, "sleep_grid"), str(frames), loop_log])
         window = desktop_run(os.path.join(build, "scroller"), os.path.join(build, "font.dat"), display, folder,
                              {"SCROLLER_PRESENT_LOG": window_log})
         for name, process in (("build/scroller", window), ("sleep_grid", loop)):
@@ -57,12 +57,14 @@ def one_run(build, work):
                 raise RuntimeError("%s still running after %g s" % (name, RUN_TIMEOUT))
             if result.return_code != 0:
                 raise RuntimeError("%s ended with %d" % (name, result.return_code))
-    return pacing(read_log(window_log), RETRACES_WAITED), pacing(read_log(loop_log), RETRACES_WAITED)
+    return pacing(read_log(window_log), frames), pacing(read_log(loop_log), frames)
 
 
 def rows(build, progress):
-    measure = "Desktop under Xvfb, --rate vga: presents against the 14.268 ms grid"
+    facts = program_facts.load(build)
+    measure = "Desktop under Xvfb, --rate vga: presents against the %.3f ms grid" % (facts.frame_seconds * 1e3)
     target = "p99 ≤ %g × the loop's, none late" % P99_RATIO_TARGET
+    frames = facts.full_run_retraces
     for needed in ("scroller", "sleep_grid"):
         if not os.path.exists(os.path.join(build, needed)):
             return [skipped(measure, "build/%s was not built" % needed, target)], []
@@ -74,7 +76,7 @@ def rows(build, progress):
     try:
         for run in range(RUNS):
             progress("frame pacing, the window beside a sleeping loop: run %d of %d" % (run + 1, RUNS))
-            window, loop = one_run(build, work)
+            window, loop = one_run(build, work, frames)
             window_runs.append(window)
             loop_runs.append(loop)
     finally:
@@ -91,8 +93,9 @@ def rows(build, progress):
               % (w50, w99, w_late, w_dropped),
               "a loop that only sleeps to the grid: p50 %.3f ms, p99 %.3f ms; late: %d" % (l50, l99, l_late),
               "p99 %.2f ×" % ratio, target, judged(ratio <= P99_RATIO_TARGET and w_late == 0),
-              "%d runs of %d frames" % (RUNS, RETRACES_WAITED))
-    notes = ["Frame pacing: the deviation is the time from a frame's place on the grid (frame n at n × 14.368 / 1007 "
-             "s from the start) to the return of its present, or to the loop's wake-up; the machine's load average "
-             "was %.1f over %d CPUs when the runs began." % (load, os.cpu_count())]
+              "%d runs of %d frames" % (RUNS, frames))
+    notes = ["Frame pacing: the deviation is the time from a frame's place on the grid (frame n at n × %d / %d s "
+             "from the start) to the return of its present, or to the loop's wake-up; the machine's load average "
+             "was %.1f over %d CPUs when the runs began."
+             % (facts.vga_dots_per_frame, facts.vga_dot_clock_hz, load, os.cpu_count())]
     return [row], notes

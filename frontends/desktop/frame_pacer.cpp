@@ -5,23 +5,12 @@
 
 #include <algorithm>
 
-#include "frontends/common/vga_timing.h"
 
 namespace {
 
 constexpr int64_t ns_per_second = 1'000'000'000;
 
 } // namespace
-
-frame_grid vga_frame_grid()
-{
-    return {vga_frames_per_cycle, vga_cycle_ns};
-}
-
-frame_grid refresh_frame_grid(int hz)
-{
-    return {hz, ns_per_second};
-}
 
 bool refresh_is_vga_rate(int hz)
 {

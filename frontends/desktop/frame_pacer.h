@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+#include "frontends/common/vga_timing.h"
+
 // Frame n begins n x cycle_ns / frames_per_cycle after frame 0, computed
 // from n rather than by adding up a rounded period, so it never drifts.
 struct frame_grid {
@@ -22,8 +24,15 @@ struct frame_grid {
     int64_t period_ns() const { return cycle_ns / frames_per_cycle; }
 };
 
-frame_grid vga_frame_grid();
-frame_grid refresh_frame_grid(int hz);
+constexpr frame_grid vga_frame_grid()
+{
+    return {vga_frames_per_cycle, vga_cycle_ns};
+}
+
+constexpr frame_grid refresh_frame_grid(int hz)
+{
+    return {hz, 1'000'000'000};
+}
 
 enum class frame_rate {
     vga,     // the true speed, whatever the display

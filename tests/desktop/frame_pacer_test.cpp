@@ -1,5 +1,5 @@
 // The window's frame pacing on a fake clock, in front of fake displays:
-// which frame is up at each refresh, the run's length after 1136 frames,
+// which frame is up at each refresh, the run's length after a whole run,
 // and the way back onto the grid after the host stalls.
 #include <gtest/gtest.h>
 
@@ -15,10 +15,11 @@
 
 #include "frontends/common/vga_timing.h"
 #include "frontends/desktop/frame_pacer.h"
+#include "scroller/frame_loop.h"
 
 namespace {
 
-constexpr int frames_in_a_run = 1136;
+constexpr int frames_in_a_run = full_run_retraces;
 constexpr int64_t ms = 1'000'000;
 // The program's pass and the render of its picture, before each present.
 constexpr int64_t frame_work_ns = ms / 20;
@@ -126,7 +127,7 @@ std::set<int64_t> advances_per_refresh(const paced_run &run, const fake_display 
 }
 
 const fake_display displays[] = {
-    {"60 Hz", 60.0, 60},      {"70.086 Hz", 70.086, 70}, {"70 Hz", 70.0, 70},       {"75 Hz", 75.0, 75},
+    {"60 Hz", 60.0, 60},      {"70.086 Hz", vga_frame_rate_hz, 70}, {"70 Hz", 70.0, 70},       {"75 Hz", 75.0, 75},
     {"120 Hz", 120.0, 120},   {"144 Hz", 144.0, 144},    {"unknown, 75 Hz", 75.0, 0},
 };
 
@@ -139,15 +140,15 @@ struct pacing_case {
 };
 
 const pacing_case cases[] = {
-    {frame_rate::vga, "60 Hz", false, 70.086, {1, 2}},
-    {frame_rate::vga, "70.086 Hz", true, 70.086, {1}},
+    {frame_rate::vga, "60 Hz", false, vga_frame_rate_hz, {1, 2}},
+    {frame_rate::vga, "70.086 Hz", true, vga_frame_rate_hz, {1}},
     {frame_rate::vga, "70 Hz", true, 70.0, {1}},
-    {frame_rate::vga, "75 Hz", false, 70.086, {0, 1}},
-    {frame_rate::vga, "120 Hz", false, 70.086, {0, 1}},
-    {frame_rate::vga, "144 Hz", false, 70.086, {0, 1}},
-    {frame_rate::vga, "unknown, 75 Hz", false, 70.086, {0, 1}},
+    {frame_rate::vga, "75 Hz", false, vga_frame_rate_hz, {0, 1}},
+    {frame_rate::vga, "120 Hz", false, vga_frame_rate_hz, {0, 1}},
+    {frame_rate::vga, "144 Hz", false, vga_frame_rate_hz, {0, 1}},
+    {frame_rate::vga, "unknown, 75 Hz", false, vga_frame_rate_hz, {0, 1}},
     {frame_rate::display, "60 Hz", true, 60.0, {1}},
-    {frame_rate::display, "70.086 Hz", true, 70.086, {1}},
+    {frame_rate::display, "70.086 Hz", true, vga_frame_rate_hz, {1}},
     {frame_rate::display, "70 Hz", true, 70.0, {1}},
     {frame_rate::display, "75 Hz", true, 75.0, {1}},
     {frame_rate::display, "120 Hz", true, 120.0, {1}},
@@ -199,9 +200,8 @@ TEST(frame_pacer, the_frame_due_at_each_refresh_and_no_drift_over_a_run)
             expect_on_grid(plan, display, s, offset);
         EXPECT_EQ(advances_per_refresh(run, display), c.advances);
         // The last frame at its time: 16.209 s at the VGA's rate, 18.93 s at
-        // 60 Hz, 7.89 s at 144 Hz (70.086 is rounded: a tenth of a
-        // millisecond); with vsync, give or take a refresh.
-        const double slack = c.follows_vsync ? 1.0 / display.hz + 0.01 : 1e-4;
+        // 60 Hz, 7.89 s at 144 Hz; with vsync, give or take a refresh.
+        const double slack = c.follows_vsync ? 1.0 / display.hz + 0.01 : 1e-6;
         EXPECT_NEAR(run.shown.back().shown_ns * 1e-9, frames_in_a_run / c.frames_per_second, slack);
     }
 }

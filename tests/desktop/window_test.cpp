@@ -13,6 +13,8 @@
 #include <optional>
 #include <sstream>
 
+#include "frontends/common/vga_timing.h"
+#include "frontends/desktop/frame_pacer.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/png_picture.h"
@@ -186,7 +188,7 @@ public:
     // Frames the program may have shown between two moments since it began.
     std::pair<int, int> frames_between(double from, double to) const
     {
-        const double rate = 25.175e6 / (800 * 449);
+        const double rate = vga_frame_rate_hz;
         return {std::max(1, static_cast<int>((from - started - 0.4) * rate)),
                 static_cast<int>((to - started) * rate) + 2};
     }
@@ -306,16 +308,16 @@ TEST_F(scroller_window, a_font_that_cannot_be_read_is_the_programs_failure)
 TEST_F(scroller_window, at_the_displays_rate_an_unknown_refresh_is_said_once_and_goes_at_60_hz)
 {
     // Xvfb has no refresh rate to give. The window's log of its presents
-    // gives each frame's due time: n / 60 s, or the VGA's n x 14.368 / 1007.
+    // gives each frame's due time on the grid the rate chose.
     struct rate_case {
         const char *rate;
         const char *said;
-        int64_t frames_per_cycle, cycle_ns;
+        frame_grid grid;
     };
     const rate_case cases[] = {
-        {"display", "scroller: the display's refresh rate is unknown; --rate display goes at 60 Hz\n", 60,
-         1'000'000'000},
-        {"vga", "", 1007, 14'368'000'000},
+        {"display", "scroller: the display's refresh rate is unknown; --rate display goes at 60 Hz\n",
+         refresh_frame_grid(fallback_refresh_hz)},
+        {"vga", "", vga_frame_grid()},
     };
     for (const rate_case &c : cases) {
         SCOPED_TRACE(c.rate);
@@ -330,9 +332,9 @@ TEST_F(scroller_window, at_the_displays_rate_an_unknown_refresh_is_said_once_and
         int64_t frame, due_ns, shown_ns, previous = 0, count = 0;
         while (lines >> frame >> due_ns >> shown_ns) {
             EXPECT_GT(frame, previous);
-            EXPECT_EQ(due_ns, frame * c.cycle_ns / c.frames_per_cycle) << frame;
+            EXPECT_EQ(due_ns, c.grid.start_ns(frame)) << frame;
             // Begun early by what a present takes, never by half a frame.
-            EXPECT_GT(shown_ns, due_ns - c.cycle_ns / c.frames_per_cycle / 2) << frame;
+            EXPECT_GT(shown_ns, due_ns - c.grid.period_ns() / 2) << frame;
             previous = frame;
             ++count;
         }
