@@ -127,8 +127,13 @@ std::set<int64_t> advances_per_refresh(const paced_run &run, const fake_display 
 }
 
 const fake_display displays[] = {
-    {"60 Hz", 60.0, 60},      {"70.086 Hz", vga_frame_rate_hz, 70}, {"70 Hz", 70.0, 70},       {"75 Hz", 75.0, 75},
-    {"120 Hz", 120.0, 120},   {"144 Hz", 144.0, 144},    {"unknown, 75 Hz", 75.0, 0},
+    {"60 Hz", 60.0, 60},
+    {"70.086 Hz", vga_frame_rate_hz, 70},
+    {"70 Hz", 70.0, 70},
+    {"75 Hz", 75.0, 75},
+    {"120 Hz", 120.0, 120},
+    {"144 Hz", 144.0, 144},
+    {"unknown, 75 Hz", 75.0, 0},
 };
 
 struct pacing_case {
@@ -216,8 +221,9 @@ TEST(frame_pacer, after_a_stall_the_missed_frames_are_dropped_and_the_rest_keep_
         const paced_run smooth = run_paced(plan, display);
         const paced_run stalled = run_paced(plan, display, {.host_stall = host_stall});
 
-        // Then at most the bound shown late, each at once, and every frame
-        // after them exactly when the run without the stall shows it.
+        // Half a second's stall after frame 300: at most the bound shown
+        // late, each at once, and every frame after them exactly when the run
+        // without the stall shows it.
         int late = 0, burst = 0, longest_burst = 0;
         size_t in_smooth = 0;
         for (const shown_frame &s : stalled.shown) {
