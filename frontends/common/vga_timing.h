@@ -21,3 +21,9 @@ constexpr int64_t vga_frame_start_centiseconds(int64_t n)
 {
     return (n * 14'368 * 2 + 10'070) / (10'070 * 2);
 }
+
+// The same in whole milliseconds, rounded to the nearest: n x 14 368 / 1007.
+constexpr int64_t vga_frame_start_milliseconds(int64_t n)
+{
+    return (n * (vga_cycle_ns / 1'000'000) * 2 + vga_frames_per_cycle) / (vga_frames_per_cycle * 2);
+}

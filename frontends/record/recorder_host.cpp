@@ -13,7 +13,7 @@ constexpr uint64_t expected_run_retraces = uint64_t{scroll_message_length} * 16;
 
 bool writes_frames(const record_options &options)
 {
-    return !options.png_directory.empty() || !options.gif.empty();
+    return !options.png_directory.empty() || !options.gif.empty() || !options.webp.empty();
 }
 
 } // namespace
@@ -25,28 +25,41 @@ recorder_host::recorder_host(const record_options &options)
 
 bool recorder_host::open_outputs(std::string &error)
 {
-    return options_.gif.empty() || gif_.open(options_.gif, error);
+    return (options_.gif.empty() || gif_.open(options_.gif, error)) &&
+           (options_.webp.empty() || webp_.open(options_.webp, error));
 }
+
+namespace {
+
+std::string no_frame_error(const record_options &options, const std::string &path)
+{
+    return "no frame for " + path + ": " +
+           (options.frames.ranges.empty() ? "the program ended before its first frame"
+                                          : "none of the frames listed came before the program ended");
+}
+
+} // namespace
 
 bool recorder_host::finish_outputs(std::string &error)
 {
     progress_.clear();
-    if (options_.gif.empty())
-        return true;
-    if (!gif_.has_frames()) {
-        gif_.abandon();
-        error = "no frame for " + options_.gif + ": " +
-                (options_.frames.ranges.empty() ? "the program ended before its first frame"
-                                                : "none of the frames listed came before the program ended");
+    if ((!options_.gif.empty() && !gif_.has_frames()) || (!options_.webp.empty() && !webp_.has_frames())) {
+        error = no_frame_error(options_, !options_.gif.empty() ? options_.gif : options_.webp);
+        abandon_outputs();
         return false;
     }
-    return gif_.finish(error);
+    if (!options_.gif.empty() && !gif_.finish(error)) {
+        webp_.abandon();
+        return false;
+    }
+    return options_.webp.empty() || webp_.finish(error);
 }
 
 void recorder_host::abandon_outputs()
 {
     progress_.clear();
     gif_.abandon();
+    webp_.abandon();
 }
 
 void recorder_host::on_power_on(emulated_pc &pc)
@@ -67,6 +80,8 @@ void recorder_host::on_retrace_poll(emulated_pc &pc)
                 throw record_output_error(error);
         }
         if (!options_.gif.empty() && !gif_.add(retraces_, take_display_snapshot(pc), error))
+            throw record_output_error(error);
+        if (!options_.webp.empty() && !webp_.add(retraces_, take_display_snapshot(pc), error))
             throw record_output_error(error);
     }
     progress_.show(retraces_);
