@@ -11,6 +11,14 @@ namespace {
 // The built-in message: 16 glyph columns to a character, one per retrace.
 constexpr uint64_t expected_run_retraces = uint64_t{scroll_message_length} * 16;
 
+// What the run is to write of the animations: "GIF", "WebP" or both.
+std::string animations_asked(const record_options &options)
+{
+    if (options.webp.empty())
+        return "GIF";
+    return options.gif.empty() ? "WebP" : "GIF or WebP";
+}
+
 bool writes_frames(const record_options &options)
 {
     return !options.png_directory.empty() || !options.gif.empty() || !options.webp.empty();
@@ -29,23 +37,25 @@ bool recorder_host::open_outputs(std::string &error)
            (options_.webp.empty() || webp_.open(options_.webp, error));
 }
 
-namespace {
-
-std::string no_frame_error(const record_options &options, const std::string &path)
-{
-    return "no frame for " + path + ": " +
-           (options.frames.ranges.empty() ? "the program ended before its first frame"
-                                          : "none of the frames listed came before the program ended");
-}
-
-} // namespace
-
-bool recorder_host::finish_outputs(std::string &error)
+bool recorder_host::finish_outputs(int return_code, std::string &note, std::string &error)
 {
     progress_.clear();
-    if ((!options_.gif.empty() && !gif_.has_frames()) || (!options_.webp.empty() && !webp_.has_frames())) {
-        error = no_frame_error(options_, !options_.gif.empty() ? options_.gif : options_.webp);
+    const bool animated = !options_.gif.empty() || !options_.webp.empty();
+    // The GIF and the WebP take the same frames: either both have some or
+    // neither has.
+    if (animated && !(options_.gif.empty() ? webp_.has_frames() : gif_.has_frames())) {
         abandon_outputs();
+        const std::string &path = options_.gif.empty() ? options_.webp : options_.gif;
+        if (return_code != 0) {
+            // The program's own failure, its text already shown, is the
+            // news; its return code stays the exit code.
+            note = "no " + animations_asked(options_) + " written: the program ended with return code " +
+                   std::to_string(return_code) + " before a frame for it";
+            return true;
+        }
+        error = "no frame for " + path + ": " +
+                (options_.frames.ranges.empty() ? "the program ended before its first frame"
+                                                : "none of the frames listed came before the program ended");
         return false;
     }
     if (!options_.gif.empty() && !gif_.finish(error)) {

@@ -1,9 +1,6 @@
 #include "frontends/record/webp_file.h"
 
 #include <errno.h>
-#include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -18,38 +15,12 @@ std::string webp_file::encoder_failure() const
     return "can't write " + path_ + ": " + (reason != nullptr && reason[0] != 0 ? reason : "WebP encoding failed");
 }
 
-std::string webp_file::write_failure(int error_number) const
-{
-    return "can't write " + path_ + ": " + strerror(error_number);
-}
-
 bool webp_file::open(const std::string &path, std::string &error)
 {
     abandon();
     path_ = path;
-    struct stat status;
-    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        error = "can't write " + path + ": not a regular file";
+    if (!output_.open(path, error))
         return false;
-    }
-    std::string pattern = path + ".XXXXXX";
-    const int descriptor = mkstemp(pattern.data());
-    if (descriptor < 0) {
-        error = write_failure(errno);
-        return false;
-    }
-    temporary_path_ = pattern;
-    // mkstemp makes the file private; a finished WebP is as any new file.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
-    file_ = fdopen(descriptor, "wb");
-    if (file_ == nullptr) {
-        error = write_failure(errno);
-        close(descriptor);
-        abandon();
-        return false;
-    }
 
     WebPAnimEncoderOptions options;
     if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config_) || !WebPPictureInit(&picture_)) {
@@ -105,23 +76,13 @@ bool webp_file::finish(int end_ms, std::string &error)
         abandon();
         return false;
     }
-    int write_errno = 0;
-    if (fwrite(data.bytes, 1, data.size, file_) != data.size || fflush(file_) != 0)
-        write_errno = errno;
+    FILE *stream = output_.stream();
+    if (fwrite(data.bytes, 1, data.size, stream) != data.size)
+        output_.note_write_error(errno);
     WebPDataClear(&data);
-    if (fclose(file_) != 0 && write_errno == 0)
-        write_errno = errno;
-    file_ = nullptr;
-    if (write_errno == 0 && rename(temporary_path_.c_str(), path_.c_str()) != 0)
-        write_errno = errno;
-    if (write_errno != 0) {
-        error = write_failure(write_errno);
-        abandon();
-        return false;
-    }
-    temporary_path_.clear();
+    const bool written = output_.commit(error);
     abandon();
-    return true;
+    return written;
 }
 
 void webp_file::abandon()
@@ -131,13 +92,6 @@ void webp_file::abandon()
         encoder_ = nullptr;
     }
     WebPPictureFree(&picture_);
-    if (file_ != nullptr) {
-        fclose(file_);
-        file_ = nullptr;
-    }
-    if (!temporary_path_.empty()) {
-        unlink(temporary_path_.c_str());
-        temporary_path_.clear();
-    }
+    output_.abandon();
     frames_ = 0;
 }

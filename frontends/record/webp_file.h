@@ -1,18 +1,19 @@
 // A looping, lossless animated WebP of the VGA's 320 x 400 picture, made by
 // libwebp's WebPAnimEncoder. The encoder stores of each frame only the part
 // that changed, and a frame the same as the one before becomes more time for
-// that one. The file is written under a temporary name beside the target and
-// renamed into place when finished, so a failed write leaves nothing behind.
+// that one. The file is a safe_output_file: written beside the target and
+// renamed into place when finished, so a failed or interrupted write leaves
+// nothing behind.
 #pragma once
 
 #include <stdint.h>
-#include <stdio.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
 #include <string>
 
 #include "frontends/common/display_image.h"
+#include "frontends/common/safe_output_file.h"
 
 constexpr int webp_width = graphics_image_width;
 constexpr int webp_height = vga_scan_lines;
@@ -41,11 +42,9 @@ public:
 
 private:
     std::string encoder_failure() const;
-    std::string write_failure(int error_number) const;
 
     std::string path_;
-    std::string temporary_path_;
-    FILE *file_ = nullptr;
+    safe_output_file output_;
     WebPAnimEncoder *encoder_ = nullptr;
     WebPConfig config_{};
     WebPPicture picture_{};

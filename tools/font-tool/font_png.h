@@ -28,3 +28,6 @@ bool decode_png_font(const std::vector<uint8_t> &png, font_bitmap &bitmap, std::
 // Ancillary chunks are kept to this once inflated: colour profiles and text
 // run to a few kilobytes in the files paint programs write.
 constexpr size_t largest_png_chunk = size_t{1} << 20;
+// A PNG font is a few kilobytes of pixels; this leaves room for a large
+// colour profile and other chunks besides.
+constexpr size_t largest_png_font = size_t{4} << 20;
