@@ -189,6 +189,11 @@ TEST_F(font_png, truncated_and_oversized_pngs_are_refused_in_bounded_time_and_me
         // 100 MB of pixels that deflate to some 100 KB.
         {"a vast picture in a small file", png_file(65535, 65535, 0, "", zeros),
          "a PNG of 65535 x 65535 pixels, not 800 x 20"},
+        // Room for a large colour profile, but not for this.
+        {"a file of 5 MiB", png.substr(0, 33) + chunk("prVt", std::string(5 << 20, 'x')) + png.substr(33),
+         "bad.png: larger than the"},
+        {"not a PNG, and larger than any Targa font", std::string(400000, 'x'),
+         "bytes a font file may have"},
     };
 #if defined(__SANITIZE_ADDRESS__)
     const std::string limit; // the sanitizer's shadow memory needs more address space than any limit leaves
