@@ -4,6 +4,7 @@
 #include "scroller/band.h"
 #include "scroller/display.h"
 #include "scroller/message.h"
+#include "scroller/renderer.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ void wait_for_retrace()
 
 bool ctrl_and_alt_held()
 {
-    const uint16_t both = pc::keyboard_ctrl_bit | pc::keyboard_alt_bit;
+    const uint16_t both = pc::keyboard_flag::ctrl | pc::keyboard_flag::alt;
     return (read_keyboard_flags() & both) == both;
 }
 
@@ -38,6 +39,10 @@ void shift_band()
 void run_scroller()
 {
     set_up_display();
+    // After the display's mode set, the last BIOS or DOS call before the
+    // drawing: those services may leave the segment register behind the
+    // frame buffer changed.
+    select_frame_buffer();
     message_done = 0;
     for (;;) {
         draw_next_column();

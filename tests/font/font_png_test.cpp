@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/font_loader.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/temporary_directory.h"
@@ -21,9 +22,10 @@ using namespace test_support;
 
 namespace {
 
-constexpr size_t colour_map_offset = 18; // the font file's Targa colour map, blue, green, red
-constexpr size_t bitmap_offset = 786;
-constexpr uint32_t width = 800, height = 20;
+// The font file's Targa colour map, blue, green, red, after its 18-byte header.
+constexpr size_t colour_map_offset = 18;
+constexpr size_t bitmap_offset = font_bitmap_offset;
+constexpr uint32_t width = font_row_stride, height = font_bitmap_rows;
 
 // Far more than any run of font-tool or ImageMagick here takes.
 constexpr auto run_limit = std::chrono::minutes(1);

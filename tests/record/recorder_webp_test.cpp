@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "frontends/common/vga_timing.h"
+#include "scroller/frame_loop.h"
+#include "shell/font_loader.h"
 #include "tests/record/webp_reading.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
@@ -29,8 +31,8 @@ namespace {
 // Far more than a whole run with every frame written takes.
 constexpr auto run_limit = std::chrono::minutes(2);
 
-// 1136 frames at 70.086 Hz.
-constexpr int whole_run_ms = 16209;
+// The whole run at the VGA's rate: 1136 frames, 16 209 ms.
+const int whole_run_ms = static_cast<int>(std::lround(full_run_retraces * 1000 / vga_frame_rate_hz));
 
 // When the frame `retraces` after the first one starts, to the nearest
 // millisecond.
@@ -113,7 +115,7 @@ TEST_F(recorder_webp, every_frame_is_the_png_frame_on_the_vgas_time)
         {"random glyphs", random_font(29), true},
     };
     std::vector<uint64_t> every_retrace;
-    for (uint64_t retrace = 1; retrace <= 1136; ++retrace)
+    for (uint64_t retrace = 1; retrace <= full_run_retraces; ++retrace)
         every_retrace.push_back(retrace);
     for (const font_case &c : fonts) {
         SCOPED_TRACE(c.name);
@@ -121,12 +123,12 @@ TEST_F(recorder_webp, every_frame_is_the_png_frame_on_the_vgas_time)
         write_whole(directory / "font.dat", c.font);
         ASSERT_EQ(run("--webp run.webp --png frames --quiet"), 0) << standard_error;
         const webp_animation animation = read_animation("run.webp");
-        expect_shows(animation, every_retrace, 1137);
+        expect_shows(animation, every_retrace, full_run_retraces + 1);
         ASSERT_FALSE(animation.frames.empty());
         EXPECT_EQ(animation.frames.back().end_ms, whole_run_ms);
         if (!c.every_frame_differs)
             continue;
-        EXPECT_EQ(animation.frames.size(), 1136u);
+        EXPECT_EQ(animation.frames.size(), full_run_retraces);
         int previous_end = 0;
         for (const webp_frame &frame : animation.frames) {
             const int duration = frame.end_ms - previous_end;
@@ -152,7 +154,7 @@ TEST_F(recorder_webp, frames_keeps_those_listed_each_shown_until_the_next)
 
 TEST_F(recorder_webp, a_picture_that_never_changes_is_one_frame)
 {
-    write_whole(directory / "font.dat", std::string(16786, '\0')); // black glyphs
+    write_whole(directory / "font.dat", std::string(font_file_size, '\0')); // black glyphs
     ASSERT_EQ(run("--webp black.webp --quiet"), 0) << standard_error;
     const webp_animation animation = read_animation("black.webp");
     ASSERT_EQ(animation.frames.size(), 1u);
@@ -167,7 +169,8 @@ TEST_F(recorder_webp, a_terminal_sees_the_frames_counted)
     const run_result result =
         run_shell("script -qec \"'" SCROLLER_RECORD "' --webp run.webp\" /dev/null", directory, run_limit);
     ASSERT_EQ(result.exit_code, 0) << result.standard_error;
-    EXPECT_NE(result.standard_output.find("\rframe 1136/1136"), std::string::npos) << result.standard_output;
+    const std::string all = std::to_string(full_run_retraces);
+    EXPECT_NE(result.standard_output.find("\rframe " + all + "/" + all), std::string::npos) << result.standard_output;
     EXPECT_TRUE(fs::is_regular_file(directory / "run.webp"));
 }
 
