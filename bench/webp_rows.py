@@ -7,6 +7,7 @@ import shutil
 import subprocess
 import tempfile
 
+import program_facts
 import recorder_rows
 from timing import median, run_timed
 from table import Row, judged, seconds, skipped
@@ -29,8 +30,8 @@ def webp_run(recorder, folder, path):
                                  "scroller-record --webp")
 
 
-def ffmpeg_run(frames, path, log):
-    argv = ["ffmpeg", "-nostdin", "-v", "error", "-y", "-framerate", "%.3f" % recorder_rows.REFRESH_HZ,
+def ffmpeg_run(frames, path, log, facts):
+    argv = ["ffmpeg", "-nostdin", "-v", "error", "-y", "-framerate", "%.3f" % facts.refresh_hz,
             "-i", os.path.join(frames, "frame-%05d.png"), "-c:v", "libwebp_anim", "-lossless", "1", "-loop", "0",
             path]
     return recorder_rows.checked(run_timed(argv, log_path=log, timeout=300), "ffmpeg")
@@ -38,6 +39,7 @@ def ffmpeg_run(frames, path, log):
 
 def rows(build, progress):
     recorder = os.path.join(build, "scroller-record")
+    facts = program_facts.load(build)
     folder = tempfile.mkdtemp(prefix="scroller-bench-webp-")
     try:
         shutil.copy(os.path.join(build, "font.dat"), folder)
@@ -60,7 +62,7 @@ def rows(build, progress):
             webp_times.append(webp_run(recorder, folder, path).wall)
             webp_sizes.append(os.path.getsize(path))
             path = os.path.join(folder, "ffmpeg.webp")
-            ffmpeg_times.append(ffmpeg_run(frames, path, os.path.join(folder, "ffmpeg.log")).wall)
+            ffmpeg_times.append(ffmpeg_run(frames, path, os.path.join(folder, "ffmpeg.log"), facts).wall)
             ffmpeg_sizes.append(os.path.getsize(path))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
@@ -80,6 +82,7 @@ def rows(build, progress):
             "%.3f × ffmpeg's (%.3f × the GIF)" % (webp_size / ffmpeg_size, webp_size / gif_size),
             SIZE_TARGET, judged(webp_size <= ffmpeg_size), runs),
     ]
-    notes = ["ffmpeg's WebP: `-c:v libwebp_anim -lossless 1 -loop 0` at %.3f frames a second from the 1136 PNG "
-             "frames, libwebp's defaults otherwise (effort 4, quality 75)." % recorder_rows.REFRESH_HZ]
+    notes = ["ffmpeg's WebP: `-c:v libwebp_anim -lossless 1 -loop 0` at %.3f frames a second from the %d PNG "
+             "frames, libwebp's defaults otherwise (effort 4, quality 75)." % (facts.refresh_hz,
+                                                                              facts.full_run_retraces)]
     return result, notes
