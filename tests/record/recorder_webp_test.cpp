@@ -204,6 +204,15 @@ TEST_F(recorder_webp, outputs_that_cannot_be_written_fail_and_leave_what_was_the
     EXPECT_NE(standard_error.find("option --webp needs a value"), std::string::npos) << standard_error;
 }
 
+TEST_F(recorder_webp, a_program_that_fails_before_its_first_frame_keeps_its_return_code)
+{
+    fs::remove(directory / "font.dat");
+    EXPECT_EQ(run("--webp run.webp --gif run.gif"), 1);
+    EXPECT_NE(standard_error.find("no GIF or WebP written: the program ended with return code 1"), std::string::npos)
+        << standard_error;
+    EXPECT_TRUE(sorted_file_names(directory).empty());
+}
+
 TEST_F(recorder_webp, a_signal_mid_run_leaves_nothing_behind)
 {
     write_whole(directory / "old.webp", "the old file");
