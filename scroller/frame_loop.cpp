@@ -39,10 +39,6 @@ void shift_band()
 void run_scroller()
 {
     set_up_display();
-    // After the display's mode set, the last BIOS or DOS call before the
-    // drawing: those services may leave the segment register behind the
-    // frame buffer changed.
-    select_frame_buffer();
     message_done = 0;
     for (;;) {
         draw_next_column();

@@ -7,6 +7,7 @@
 
 void program_entry()
 {
+    select_frame_buffer();
     set_video_mode(pc::graphics_mode);
     load_font();
     message_start = scroll_message;

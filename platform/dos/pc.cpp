@@ -4,8 +4,9 @@
 // g++ -m16 code takes DS = ES = SS for granted, so nothing here leaves a
 // segment register changed but FS: it points at the frame buffer from
 // select_frame_buffer on. FS is no register of the DOS and BIOS calling
-// conventions, which promise nothing about it, so the program selects the
-// frame buffer after its last BIOS or DOS call before drawing.
+// conventions, which promise nothing about it, so every INT 10h and INT 21h
+// call that returns keeps it on the stack: the frame buffer stays selected
+// whatever the BIOS or DOS does with it.
 //
 // The frame-buffer store and move name "memory" as clobbered although they
 // touch nothing of the program's own memory: without it on both, g++ lays out
@@ -17,14 +18,14 @@ void set_video_mode(uint8_t mode)
 {
     // Some video BIOSes don't keep BP, SI and DI across a mode set.
     uint16_t ax = mode; // AH = 00h
-    asm volatile("int $0x10" : "+a"(ax) : : "bp", "si", "di", "cc", "memory");
+    asm volatile("pushw %%fs\n\tint $0x10\n\tpopw %%fs" : "+a"(ax) : : "bp", "si", "di", "cc", "memory");
 }
 
 bool open_file_for_reading(const char *name, uint16_t *handle)
 {
     uint16_t ax = 0x3D00;
     bool failed;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(failed) : "d"(name) : "memory");
+    asm volatile("pushw %%fs\n\tint $0x21\n\tpopw %%fs" : "+a"(ax), "=@ccc"(failed) : "d"(name) : "memory");
     if (failed)
         return false;
     *handle = ax;
@@ -35,7 +36,9 @@ bool read_file(uint16_t handle, void *buffer, uint16_t count)
 {
     uint16_t ax = 0x3F00;
     bool failed;
-    asm volatile("int $0x21"
+    asm volatile("pushw %%fs\n\t"
+                 "int $0x21\n\t"
+                 "popw %%fs"
                  : "+a"(ax), "=@ccc"(failed)
                  : "b"(handle), "c"(count), "d"(buffer)
                  : "memory");
@@ -45,7 +48,7 @@ bool read_file(uint16_t handle, void *buffer, uint16_t count)
 void display_string(const char *text)
 {
     uint16_t ax = 0x0900;
-    asm volatile("int $0x21" : "+a"(ax) : "d"(text) : "memory");
+    asm volatile("pushw %%fs\n\tint $0x21\n\tpopw %%fs" : "+a"(ax) : "d"(text) : "memory");
 }
 
 void terminate(uint8_t return_code)
