@@ -8,7 +8,6 @@
 
 #include "frontends/common/display_image.h"
 #include "platform/emulated/machine.h"
-#include "platform/emulated/video_bios.h"
 #include "platform/pc.h"
 #include "tests/fake_host.h"
 
@@ -93,7 +92,7 @@ TEST_F(display_changes_test, a_mode_set_changes_everything_and_changes_gather_un
     EXPECT_FALSE(display.changes.mode);
     EXPECT_TRUE(display.changes.dac && display.changes.crtc);
 
-    set_video_mode(pc::graphics_mode | video_mode_no_clear);
+    set_video_mode(pc::graphics_mode | pc::video_mode_no_clear);
     frame_buffer_store(10 * 320, 1);
     display = take_display_snapshot(pc);
     EXPECT_TRUE(display.changes.mode);

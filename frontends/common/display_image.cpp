@@ -81,6 +81,19 @@ void render_display(const display_snapshot &display, rgb_image &image)
     draw_display(display, image, true);
 }
 
+void render_display_indexes(const display_snapshot &display, std::vector<uint8_t> &indexes)
+{
+    indexes.resize(static_cast<size_t>(graphics_image_width) * vga_scan_lines);
+    for (int line = 0; line < vga_scan_lines; ++line) {
+        const int row = frame_buffer_row_of_scan_line(display.maximum_scan_line, line);
+        uint8_t *out = indexes.data() + static_cast<size_t>(line) * graphics_image_width;
+        if (row < 0)
+            memset(out, 0, graphics_image_width);
+        else
+            memcpy(out, display.frame_buffer + row * pc::screen_width, graphics_image_width);
+    }
+}
+
 scan_line_span update_display_image(const display_snapshot &display, rgb_image &image)
 {
     return draw_display(display, image, false);

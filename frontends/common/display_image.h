@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 #include "frontends/common/rgb_image.h"
 #include "platform/emulated/machine.h"
 #include "platform/pc.h"
@@ -32,6 +34,10 @@ bool scan_line_changed(const display_snapshot &display, int scan_line);
 // s / (CRTC 09h bits 4-0, plus 1), black past row 199. Text mode: 720 x 400
 // black.
 void render_display(const display_snapshot &display, rgb_image &image);
+
+// The same picture as palette indexes (320 x 400), for formats with a
+// colour map; rows past 199 use index 0. Mode 13h only.
+void render_display_indexes(const display_snapshot &display, std::vector<uint8_t> &indexes);
 
 // Scan lines [first, end) of a picture.
 struct scan_line_span {

@@ -18,15 +18,11 @@ public:
 
 namespace {
 
-// SDL gives whole hertz: a display that says 70 runs at the VGA's rate,
-// near enough for its vsync to pace the run.
-constexpr int vga_refresh_hz = 70;
-
-bool display_runs_at_vga_rate(SDL_Window *window)
+int display_refresh_hz(SDL_Window *window)
 {
     SDL_DisplayMode mode;
     const int display = SDL_GetWindowDisplayIndex(window);
-    return display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate == vga_refresh_hz;
+    return display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
 }
 
 pixel_size usable_screen_size()
@@ -249,7 +245,8 @@ display_window::~display_window()
         SDL_DestroyWindow(window_);
 }
 
-bool display_window::open(const char *title, std::string &error)
+bool display_window::open(const char *title, const std::function<bool(int refresh_hz)> &wants_vsync,
+                          std::string &error)
 {
     const pixel_size size = initial_window_size(usable_screen_size());
     window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
@@ -263,7 +260,7 @@ bool display_window::open(const char *title, std::string &error)
     SDL_StopTextInput();
 
     const bool renderer_named = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
-    const bool want_vsync = display_runs_at_vga_rate(window_);
+    const bool want_vsync = wants_vsync(refresh_hz());
     for (const presenter_kind kind : presenter_order(renderer_named, want_vsync))
         if (kind == presenter_kind::renderer ? open_renderer(renderer_named, want_vsync) : open_window_surface())
             return true;
@@ -300,6 +297,11 @@ bool display_window::open_window_surface()
 void display_window::show(const display_snapshot &display)
 {
     presenter_->show(display);
+}
+
+int display_window::refresh_hz() const
+{
+    return display_refresh_hz(window_);
 }
 
 void display_window::handle(const SDL_WindowEvent &event)
