@@ -13,8 +13,10 @@ from table import Row, judged, percent, seconds, skipped
 
 RUNS = 3
 WALL_TOLERANCE = 0.005
-CPU_TARGET = 0.02
-CPU_RATIO_TARGET = 10.0
+CPU_TARGET = 0.015
+CPU_RATIO_TARGET = 8.0
+CPU_TARGET_TEXT = "< %g %%" % (CPU_TARGET * 100)
+CPU_BOTH_TARGETS_TEXT = "%s, ≥ %g × less than DOSBox" % (CPU_TARGET_TEXT, CPU_RATIO_TARGET)
 RUN_TIMEOUT = 60.0
 
 
@@ -93,16 +95,16 @@ def rows(build, progress):
             ratio = dosbox_share / share if share > 0 else float("inf")
             result.append(Row("Desktop under Xvfb: CPU time as a share of wall", percent(share),
                               "DOSBox at its defaults: " + percent(dosbox_share), "%.1f × less" % ratio,
-                              "< 2 %, ≥ 10 × less than DOSBox",
+                              CPU_BOTH_TARGETS_TEXT,
                               judged(share < CPU_TARGET and ratio >= CPU_RATIO_TARGET), runs))
         else:
             result.append(Row("Desktop under Xvfb: CPU time as a share of wall", percent(share),
-                              "no SCROLLER.COM to run beside it", "—", "< 2 %", judged(share < CPU_TARGET), runs))
+                              "no SCROLLER.COM to run beside it", "—", CPU_TARGET_TEXT, judged(share < CPU_TARGET), runs))
     else:
         reason = "build/scroller (the desktop program) is not in this tree"
         result += [skipped("Desktop under Xvfb: wall of a full run of build/scroller", reason, "within 0.5 %"),
                    skipped("Desktop under Xvfb: CPU time as a share of wall", reason,
-                           "< 2 %, ≥ 10 × less than DOSBox")]
+                           CPU_BOTH_TARGETS_TEXT)]
     if dosbox_runs:
         wall = median([r.wall for r in dosbox_runs])
         program = median([r.program_seconds for r in dosbox_runs])
