@@ -187,23 +187,29 @@ SDL_Surface *surface_presenter::target_for(SDL_Surface *surface, const pixel_rec
 
 void surface_presenter::show(const display_snapshot &display)
 {
+    // A snapshot not drawn takes its changes with it: the next one drawn
+    // draws everything.
     SDL_Surface *surface = SDL_GetWindowSurface(window_);
-    if (surface == nullptr)
+    if (surface == nullptr) {
+        redraw_all_ = true;
         return;
+    }
     if (surface->w != output_.width || surface->h != output_.height)
         redraw_all_ = true;
     output_ = {surface->w, surface->h};
     const pixel_rect shown = letterbox_4_3(output_);
     SDL_Surface *target = target_for(surface, shown);
-    if (target == nullptr || shown.width <= 0 || shown.height <= 0)
+    if (target == nullptr || shown.width <= 0 || shown.height <= 0 ||
+        (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)) {
+        redraw_all_ = true;
         return;
+    }
+    // Drawn whole, the bars around the picture are black once and stay so.
     if (redraw_all_) {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         scaler_.invalidate();
     }
 
-    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
-        return;
     uint8_t *pixels = static_cast<uint8_t *>(target->pixels);
     if (target == surface)
         pixels += static_cast<size_t>(shown.y) * target->pitch + static_cast<size_t>(shown.x) * 4;
@@ -220,6 +226,7 @@ void surface_presenter::show(const display_snapshot &display)
         }
         rects_.push_back(rect);
     }
+    // Only the rows drawn go to the X server, but all of it after a redraw.
     if (redraw_all_)
         SDL_UpdateWindowSurface(window_);
     else if (!rects_.empty())
