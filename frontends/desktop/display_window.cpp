@@ -285,6 +285,12 @@ bool display_window::open_renderer(bool named, bool want_vsync)
         return false;
     SDL_RendererInfo info;
     vsync_ = want_vsync && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    // Taken for its vsync, a renderer that can't wait for the display is
+    // only dearer than the window's own pixels.
+    if (!named && !vsync_) {
+        SDL_DestroyRenderer(renderer);
+        return false;
+    }
     presenter_ = std::make_unique<renderer_presenter>(renderer);
     return true;
 }

@@ -23,9 +23,10 @@ enum class presenter_kind {
 };
 
 // The order to try them in. A renderer named in SDL_RENDER_DRIVER is the
-// user's choice, and vsync needs one; otherwise the window's own pixels,
-// which are enough for the picture's few changing rows even with a GPU, and
-// a renderer where the system has no window pixels to give (Wayland).
+// user's choice, and vsync needs one (one that can't wait for the display
+// is given up); otherwise the window's own pixels, which are enough for the
+// picture's few changing rows even with a GPU, and a renderer where the
+// system has no window pixels to give (Wayland).
 std::array<presenter_kind, 2> presenter_order(bool renderer_named, bool vsync_wanted);
 
 class picture_presenter;
