@@ -1,0 +1,83 @@
+#include "frontends/web/page_host.h"
+
+#include <math.h>
+
+#include "frontends/web/page_imports.h"
+#include "platform/emulated/machine.h"
+
+namespace {
+
+// The page ends a run this way to start another one (a font was opened,
+// or the run was asked for again); the page ignores this return code.
+[[noreturn]] void abandon_run()
+{
+    end_program(0);
+}
+
+} // namespace
+
+void page_host::on_power_on(emulated_pc &pc)
+{
+    frame_ = 0;
+    due_ = 0;
+    pacer.restart();
+    set_keyboard_flags(pc, page_keyboard_flags(keyboard), page_keyboard_flags_2(keyboard));
+}
+
+void page_host::on_retrace_poll(emulated_pc &pc)
+{
+    ++frame_;
+    while (due_ < frame_) {
+        const double now_ms = page_wait_for_animation_frame();
+        if (now_ms < 0)
+            abandon_run();
+        due_ = pacer.latest_due(llround(now_ms * 1e6), frame_);
+    }
+    const bool pause = page_pauses_at(static_cast<double>(frame_));
+    if (due_ == frame_ || pause)
+        show(pc);
+    if (pause) {
+        if (page_wait_for_continue() < 0)
+            abandon_run();
+        // The clock starts afresh with the next frame, as after any stop.
+        pacer.restart();
+        due_ = frame_;
+    }
+    frame_clock_advance(pc.clock);
+}
+
+void page_host::show(const emulated_pc &pc)
+{
+    render_display(take_display_snapshot(pc), picture_);
+    const size_t pixels = static_cast<size_t>(picture_.width) * picture_.height;
+    rgba_.resize(pixels * 4);
+    const uint8_t *in = picture_.pixels.data();
+    uint8_t *out = rgba_.data();
+    for (size_t i = 0; i < pixels; ++i, in += 3, out += 4) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+        out[3] = 0xFF;
+    }
+    page_show(rgba_.data(), picture_.width, picture_.height, static_cast<double>(frame_));
+}
+
+int page_host::open_file(const char *name)
+{
+    return directory.open(name);
+}
+
+bool page_host::read_file(int file, uint8_t *buffer, uint16_t count)
+{
+    return directory.read(file, buffer, count);
+}
+
+void page_host::close_file(int file)
+{
+    directory.close(file);
+}
+
+void page_host::write_standard_output(const uint8_t *bytes, size_t count)
+{
+    page_write_output(bytes, count);
+}

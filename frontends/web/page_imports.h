@@ -1,0 +1,21 @@
+// What the page's script provides to the program's side (page_imports.js).
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+extern "C" {
+// Hands control back to the browser until its next animation frame, and
+// returns that frame's timestamp in milliseconds; -1 when the page ends the
+// run instead.
+double page_wait_for_animation_frame();
+// Holds the run at a frame the page pauses at until it is continued: 0, or
+// -1 when the page ends the run instead.
+double page_wait_for_continue();
+// Whether the page pauses at this frame (counted from 1).
+int page_pauses_at(double frame);
+// A picture of width x height RGBA pixels, the display at that frame.
+void page_show(const uint8_t *pixels, int width, int height, double frame);
+// The program's standard output.
+void page_write_output(const uint8_t *bytes, size_t count);
+}
