@@ -172,3 +172,31 @@ export function randomBytes(count, seed) {
   }
   return bytes;
 }
+
+// What every test file starts with: the build folder (the first argument),
+// a skip with the reason where the tools are missing, and a session closed
+// when the file's tests are done.
+export async function startSession({ webDir } = {}) {
+  const buildDir = path.resolve(process.argv[2] || 'build');
+  const missing = await missingTool(buildDir);
+  if (missing) {
+    console.log('skipped: ' + missing);
+    process.exit(skipExitCode);
+  }
+  const session = await PageSession.open(webDir || path.join(buildDir, 'web'));
+  return { session, buildDir };
+}
+
+// The page's display and the text over it, as a user sees them.
+export function screenState(page) {
+  return page.evaluate(() => {
+    const text = document.getElementById('console');
+    return {
+      status: document.getElementById('status').textContent,
+      notice: document.getElementById('notice').hidden ? '' : document.getElementById('notice').textContent,
+      console: text.hidden ? '' : text.textContent,
+      canvas: [document.getElementById('picture').width, document.getElementById('picture').height],
+      again: !document.getElementById('again').hidden,
+    };
+  });
+}
