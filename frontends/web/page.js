@@ -56,6 +56,7 @@
   var sourceContext = source.getContext('2d');
   var pictureContext = picture.getContext('2d');
   var box = { width: 0, height: 0 };
+  var image = null; // the program's picture, over its memory
 
   function drawPicture() {
     pictureContext.imageSmoothingEnabled = false;
@@ -95,8 +96,10 @@
       source.height = height;
       layout();
     }
-    sourceContext.putImageData(new ImageData(new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length),
-                                              width, height), 0, 0);
+    if (!image || image.data.buffer !== pixels.buffer || image.data.byteOffset !== pixels.byteOffset ||
+        image.width !== width || image.height !== height)
+      image = new ImageData(new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length), width, height);
+    sourceContext.putImageData(image, 0, 0);
     drawPicture();
     page.frame = frame;
     drewThisFrame = true;

@@ -1,8 +1,10 @@
 #include "frontends/web/page_host.h"
 
 #include <math.h>
+#include <string.h>
 
 #include "frontends/web/page_imports.h"
+#include "platform/pc.h"
 #include "platform/emulated/machine.h"
 
 namespace {
@@ -48,16 +50,30 @@ void page_host::on_retrace_poll(emulated_pc &pc)
 
 void page_host::show(const emulated_pc &pc)
 {
-    render_display(take_display_snapshot(pc), picture_);
-    const size_t pixels = static_cast<size_t>(picture_.width) * picture_.height;
-    rgba_.resize(pixels * 4);
-    const uint8_t *in = picture_.pixels.data();
-    uint8_t *out = rgba_.data();
-    for (size_t i = 0; i < pixels; ++i, in += 3, out += 4) {
-        out[0] = in[0];
-        out[1] = in[1];
-        out[2] = in[2];
-        out[3] = 0xFF;
+    const display_snapshot display = take_display_snapshot(pc);
+    render_display(display, picture_);
+    const size_t width = static_cast<size_t>(picture_.width);
+    rgba_.resize(width * picture_.height * 4);
+    // Scan lines that show the same frame-buffer row are the same picture:
+    // each row is widened to RGBA once and copied to the lines below it.
+    int previous_row = -2;
+    for (int line = 0; line < picture_.height; ++line) {
+        const int row = display.video_mode == pc::graphics_mode
+                            ? frame_buffer_row_of_scan_line(display.maximum_scan_line, line)
+                            : line;
+        uint8_t *out = rgba_.data() + line * width * 4;
+        if (row == previous_row) {
+            memcpy(out, out - width * 4, width * 4);
+            continue;
+        }
+        previous_row = row;
+        const uint8_t *in = picture_.pixels.data() + line * width * 3;
+        for (size_t x = 0; x < width; ++x, in += 3, out += 4) {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+            out[3] = 0xFF;
+        }
     }
     page_show(rgba_.data(), picture_.width, picture_.height, static_cast<double>(frame_));
 }

@@ -18,8 +18,9 @@ const contentTypes = {
 };
 
 // Resolves to { server, url } once listening; files are read afresh for
-// every request, so a rebuild shows at the next reload.
-export function serve(directory, { port = 0 } = {}) {
+// every request, so a rebuild shows at the next reload. `isolated` adds the
+// headers that give the page a finer performance.now(), for measuring.
+export function serve(directory, { port = 0, isolated = false } = {}) {
   const root = path.resolve(directory);
   const server = createServer(async (request, response) => {
     const reply = (status, text) => {
@@ -47,6 +48,7 @@ export function serve(directory, { port = 0 } = {}) {
       'content-type': contentTypes[path.extname(file)] || 'application/octet-stream',
       'content-length': status.size,
       'cache-control': 'no-cache',
+      ...(isolated ? { 'cross-origin-opener-policy': 'same-origin', 'cross-origin-embedder-policy': 'require-corp' } : {}),
     });
     if (request.method === 'HEAD') return response.end();
     createReadStream(file).on('error', () => response.destroy()).pipe(response);

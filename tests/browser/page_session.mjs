@@ -54,10 +54,10 @@ export async function vgaFramesPerSecond() {
 
 export class PageSession {
   // webDir: the folder to serve (build/web, or a copy changed for a test).
-  static async open(webDir) {
+  static async open(webDir, { isolated = false } = {}) {
     const { default: puppeteer } = await import('puppeteer-core');
     const session = new PageSession();
-    session.server = await serve(webDir);
+    session.server = await serve(webDir, { isolated });
     const args = ['--mute-audio', '--disable-dev-shm-usage', '--window-size=1024,768'];
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
     session.browser = await puppeteer.launch({
