@@ -90,7 +90,7 @@
     layoutConsole();
   }
 
-  function show(pixels, width, height, frame) {
+  function show(pixels, width, height, textMode, frame) {
     if (source.width !== width || source.height !== height) {
       source.width = width;
       source.height = height;
@@ -103,8 +103,9 @@
     drawPicture();
     page.frame = frame;
     drewThisFrame = true;
-    // The display's text mode is where DOS's text shows.
-    textConsole.hidden = width === 320 || consoleText() === '';
+    // DOS's text shows in the display's text mode.
+    var hidden = !textMode || textConsole.textContent === '';
+    if (textConsole.hidden !== hidden) textConsole.hidden = hidden;
   }
 
   // --- standard output, as the DOS console shows it ------------------------
@@ -330,6 +331,7 @@
 
   clearConsole();
   new ResizeObserver(layout).observe(screen);
+  window.addEventListener('resize', layout); // a change of zoom changes the device pixels
   layout();
 
   againButton.addEventListener('click', runAgain);

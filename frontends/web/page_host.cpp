@@ -75,7 +75,8 @@ void page_host::show(const emulated_pc &pc)
             out[3] = 0xFF;
         }
     }
-    page_show(rgba_.data(), picture_.width, picture_.height, static_cast<double>(frame_));
+    page_show(rgba_.data(), picture_.width, picture_.height, display.video_mode != pc::graphics_mode,
+              static_cast<double>(frame_));
 }
 
 int page_host::open_file(const char *name)
