@@ -4,7 +4,7 @@
 // Prints one JSON line. Usage: node bench/web_frames.mjs BUILD_DIR RUNS
 import path from 'node:path';
 
-import { PageSession, missingTool, vgaFramesPerSecond, waitForEnd } from '../tests/browser/page_session.mjs';
+import { PageSession, missingTool, waitForEnd } from '../tests/browser/page_session.mjs';
 
 const buildDir = path.resolve(process.argv[2] || 'build');
 const runs = Number(process.argv[3] || 3);
@@ -35,4 +35,4 @@ try {
 } finally {
   await session.close();
 }
-console.log(JSON.stringify({ frameMs: 1000 / await vgaFramesPerSecond(), runs: results }));
+console.log(JSON.stringify({ runs: results }));

@@ -10,6 +10,7 @@ import shutil
 import subprocess
 import tempfile
 
+import program_facts
 from table import Row, judged, skipped
 
 RUNS = 3
@@ -70,13 +71,15 @@ def frame_row(build, progress):
     if "missing" in result:
         return skipped(measure, result["missing"], "< 2 % of a frame")
     runs = result["runs"]
-    if any(run["returnCode"] != 0 for run in runs):
-        raise RuntimeError("a run of the page ended with return code %s" % [run["returnCode"] for run in runs])
+    facts = program_facts.load(build)
+    if any(run["returnCode"] != 0 or run["frames"] != facts.full_run_retraces for run in runs):
+        raise RuntimeError("a run of the page did not end normally: %s" % runs)
+    frame_ms = facts.frame_seconds * 1000
     per_frame = statistics.median(run["median"] for run in runs)
     p90 = statistics.median(run["p90"] for run in runs)
-    share = per_frame / result["frameMs"]
+    share = per_frame / frame_ms
     return Row(measure, "%.3f ms (90th percentile %.3f ms)" % (per_frame, p90),
-               "a frame: %.2f ms" % result["frameMs"], "%.2f %%" % (100 * share), "< 2 % of a frame",
+               "a frame: %.2f ms" % frame_ms, "%.2f %%" % (100 * share), "< 2 % of a frame",
                judged(share < SHARE_TARGET), "%d runs of %d frames" % (len(runs), runs[0]["frames"]))
 
 

@@ -4,12 +4,9 @@
 
 #include "frontends/record/png_file.h"
 #include "platform/emulated/machine.h"
-#include "scroller/message.h"
+#include "scroller/frame_loop.h"
 
 namespace {
-
-// The built-in message: 16 glyph columns to a character, one per retrace.
-constexpr uint64_t expected_run_retraces = uint64_t{scroll_message_length} * 16;
 
 bool writes_frames(const record_options &options)
 {
@@ -19,7 +16,7 @@ bool writes_frames(const record_options &options)
 } // namespace
 
 recorder_host::recorder_host(const record_options &options)
-    : options_(options), progress_(writes_frames(options) && !options.quiet, expected_run_retraces)
+    : options_(options), progress_(writes_frames(options) && !options.quiet, full_run_retraces)
 {
 }
 
@@ -28,13 +25,20 @@ bool recorder_host::open_outputs(std::string &error)
     return options_.gif.empty() || gif_.open(options_.gif, error);
 }
 
-bool recorder_host::finish_outputs(std::string &error)
+bool recorder_host::finish_outputs(int return_code, std::string &note, std::string &error)
 {
     progress_.clear();
     if (options_.gif.empty())
         return true;
     if (!gif_.has_frames()) {
         gif_.abandon();
+        if (return_code != 0) {
+            // The program's own failure, its text already shown, is the
+            // news; its return code stays the exit code.
+            note = "no GIF written: the program ended with return code " + std::to_string(return_code) +
+                   " before a frame for it";
+            return true;
+        }
         error = "no frame for " + options_.gif + ": " +
                 (options_.frames.ranges.empty() ? "the program ended before its first frame"
                                                 : "none of the frames listed came before the program ended");

@@ -45,11 +45,16 @@ export async function missingTool(buildDir) {
   return null;
 }
 
-// Frame n is due at vga_frame_start_ns(n - 1): the rate, from its one home.
+// The VGA's frame rate, from its one home: the dot clock over the dots of
+// a frame.
 export async function vgaFramesPerSecond() {
   const header = await fs.readFile(path.join(sourceDir, 'frontends/common/vga_timing.h'), 'utf8');
-  const number = (name) => Number(header.match(new RegExp(name + '\\s*=\\s*([0-9\']+)'))[1].replace(/'/g, ''));
-  return number('vga_frames_per_cycle') / (number('vga_cycle_ns') / 1e9);
+  const number = (name) => {
+    const found = header.match(new RegExp('constexpr int64_t ' + name + ' = ([0-9\']+);'));
+    if (!found) throw new Error('vga_timing.h defines no ' + name);
+    return Number(found[1].replace(/'/g, ''));
+  };
+  return number('vga_dot_clock_hz') / (number('vga_dots_per_line') * number('vga_lines_per_frame'));
 }
 
 export class PageSession {

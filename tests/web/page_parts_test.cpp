@@ -10,11 +10,11 @@
 #include "frontends/web/page_keyboard.h"
 #include "frontends/web/page_pacer.h"
 #include "platform/emulated/bios_data.h"
-#include "scroller/message.h"
+#include "scroller/frame_loop.h"
 
 namespace {
 
-constexpr int64_t run_frames = int64_t{scroll_message_length} * 16;
+constexpr int64_t run_frames = full_run_retraces;
 
 TEST(vga_frames_begun_by, counts_the_frame_begun_at_each_boundary)
 {
