@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "platform/emulated/bios_data.h"
+#include "platform/pc.h"
 
 namespace {
 
@@ -13,12 +13,12 @@ struct modifier_key {
 };
 
 constexpr modifier_key modifier_keys[] = {
-    {"ShiftLeft", keyboard_flag::left_shift, 0},
-    {"ShiftRight", keyboard_flag::right_shift, 0},
-    {"ControlLeft", keyboard_flag::ctrl, keyboard_flag_2::left_ctrl},
-    {"ControlRight", keyboard_flag::ctrl, 0},
-    {"AltLeft", keyboard_flag::alt, keyboard_flag_2::left_alt},
-    {"AltRight", keyboard_flag::alt, 0},
+    {"ShiftLeft", pc::keyboard_flag::left_shift, 0},
+    {"ShiftRight", pc::keyboard_flag::right_shift, 0},
+    {"ControlLeft", pc::keyboard_flag::ctrl, pc::keyboard_flag_2::left_ctrl},
+    {"ControlRight", pc::keyboard_flag::ctrl, 0},
+    {"AltLeft", pc::keyboard_flag::alt, pc::keyboard_flag_2::left_alt},
+    {"AltRight", pc::keyboard_flag::alt, 0},
 };
 static_assert(sizeof modifier_keys / sizeof modifier_keys[0] <= 8, "one bit of page_keyboard::held each");
 
@@ -47,11 +47,11 @@ uint8_t page_keyboard_flags(const page_keyboard &keyboard)
         if (keyboard.held & (1u << i))
             flags |= modifier_keys[i].flag;
     if (keyboard.locks.caps_lock)
-        flags |= keyboard_flag::caps_lock;
+        flags |= pc::keyboard_flag::caps_lock;
     if (keyboard.locks.num_lock)
-        flags |= keyboard_flag::num_lock;
+        flags |= pc::keyboard_flag::num_lock;
     if (keyboard.locks.scroll_lock)
-        flags |= keyboard_flag::scroll_lock;
+        flags |= pc::keyboard_flag::scroll_lock;
     return flags;
 }
 

@@ -9,7 +9,7 @@
 #include "frontends/web/page_directory.h"
 #include "frontends/web/page_keyboard.h"
 #include "frontends/web/page_pacer.h"
-#include "platform/emulated/bios_data.h"
+#include "platform/pc.h"
 #include "scroller/frame_loop.h"
 
 namespace {
@@ -184,12 +184,12 @@ TEST(page_keyboard, modifiers_and_locks_as_the_bios_keeps_them)
         uint8_t flags;
         uint8_t flags_2;
     };
-    using namespace keyboard_flag;
+    using namespace pc::keyboard_flag;
     const held_keys cases[] = {
         {{}, {}, 0, 0},
-        {{"ControlLeft"}, {}, ctrl, keyboard_flag_2::left_ctrl},
+        {{"ControlLeft"}, {}, ctrl, pc::keyboard_flag_2::left_ctrl},
         {{"ControlRight"}, {}, ctrl, 0},
-        {{"AltLeft", "AltRight"}, {}, alt, keyboard_flag_2::left_alt},
+        {{"AltLeft", "AltRight"}, {}, alt, pc::keyboard_flag_2::left_alt},
         {{"ControlRight", "AltRight"}, {}, ctrl | alt, 0},
         {{"ShiftLeft", "ShiftRight"}, {}, left_shift | right_shift, 0},
         {{"KeyA", "MetaLeft", "Insert"}, {}, 0, 0},
@@ -210,12 +210,12 @@ TEST(page_keyboard, a_key_let_go_clears_only_its_own_side)
     page_keyboard_event(keyboard, "ControlLeft", true, {});
     page_keyboard_event(keyboard, "ControlRight", true, {});
     page_keyboard_event(keyboard, "ControlLeft", false, {});
-    EXPECT_EQ(page_keyboard_flags(keyboard), keyboard_flag::ctrl);
+    EXPECT_EQ(page_keyboard_flags(keyboard), pc::keyboard_flag::ctrl);
     EXPECT_EQ(page_keyboard_flags_2(keyboard), 0);
 
     page_keyboard_event(keyboard, "AltLeft", true, {true, false, false});
     page_keyboard_release_all(keyboard);
-    EXPECT_EQ(page_keyboard_flags(keyboard), keyboard_flag::caps_lock) << "locks are states, not keys held";
+    EXPECT_EQ(page_keyboard_flags(keyboard), pc::keyboard_flag::caps_lock) << "locks are states, not keys held";
     EXPECT_EQ(page_keyboard_flags_2(keyboard), 0);
 }
 
