@@ -58,9 +58,13 @@
   var box = { width: 0, height: 0 };
   var image = null; // the program's picture, over its memory
 
-  function drawPicture() {
+  // Enlarges the source's scan lines from `top` on (all of them by default).
+  function drawPicture(top, lines) {
+    top = top || 0;
+    lines = lines === undefined ? source.height - top : lines;
+    var down = picture.height / source.height;
     pictureContext.imageSmoothingEnabled = false;
-    pictureContext.drawImage(source, 0, 0, picture.width, picture.height);
+    pictureContext.drawImage(source, 0, top, source.width, lines, 0, top * down, picture.width, lines * down);
   }
 
   function layout() {
@@ -90,17 +94,22 @@
     layoutConsole();
   }
 
-  function show(pixels, width, height, textMode, frame) {
-    if (source.width !== width || source.height !== height) {
+  // The program's picture; only `lines` scan lines from `top` on differ
+  // from the one before.
+  function show(pixels, width, height, textMode, top, lines, frame) {
+    var resized = source.width !== width || source.height !== height;
+    if (resized) {
       source.width = width;
       source.height = height;
-      layout();
+      top = 0;
+      lines = height;
     }
     if (!image || image.data.buffer !== pixels.buffer || image.data.byteOffset !== pixels.byteOffset ||
         image.width !== width || image.height !== height)
       image = new ImageData(new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length), width, height);
-    sourceContext.putImageData(image, 0, 0);
-    drawPicture();
+    if (lines > 0) sourceContext.putImageData(image, 0, 0, 0, top, width, lines);
+    if (resized) layout();
+    else if (lines > 0) drawPicture(top, lines);
     page.frame = frame;
     drewThisFrame = true;
     // DOS's text shows in the display's text mode.

@@ -3,6 +3,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "frontends/web/page_imports.h"
 #include "platform/pc.h"
 #include "platform/emulated/machine.h"
@@ -48,34 +50,58 @@ void page_host::on_retrace_poll(emulated_pc &pc)
     frame_clock_advance(pc.clock);
 }
 
+namespace {
+
+// One scan line of RGB as RGBA over the line shown before; whether any
+// pixel differs from it.
+bool widen_line(const uint8_t *in, uint8_t *out, size_t width)
+{
+    unsigned differs = 0;
+    for (size_t x = 0; x < width; ++x, in += 3, out += 4) {
+        differs |= (out[0] ^ in[0]) | (out[1] ^ in[1]) | (out[2] ^ in[2]) | (out[3] ^ 0xFFu);
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+        out[3] = 0xFF;
+    }
+    return differs != 0;
+}
+
+} // namespace
+
 void page_host::show(const emulated_pc &pc)
 {
     const display_snapshot display = take_display_snapshot(pc);
     render_display(display, picture_);
     const size_t width = static_cast<size_t>(picture_.width);
-    rgba_.resize(width * picture_.height * 4);
+    const size_t line_bytes = width * 4;
+    const bool text_mode = display.video_mode != pc::graphics_mode;
     // Scan lines that show the same frame-buffer row are the same picture:
-    // each row is widened to RGBA once and copied to the lines below it.
+    // each row is widened to RGBA once and copied to the lines below it, and
+    // only where it changed since the last picture. A new size or a new
+    // spread of rows over the scan lines redraws it all.
+    const size_t bytes = line_bytes * picture_.height;
+    const bool same_layout = rgba_.size() == bytes && !text_mode && shown_scan_lines_ == display.maximum_scan_line;
+    rgba_.resize(bytes);
+    shown_scan_lines_ = text_mode ? -1 : display.maximum_scan_line;
+    int top = picture_.height, bottom = 0;
     int previous_row = -2;
+    bool row_changed = false;
     for (int line = 0; line < picture_.height; ++line) {
-        const int row = display.video_mode == pc::graphics_mode
-                            ? frame_buffer_row_of_scan_line(display.maximum_scan_line, line)
-                            : line;
-        uint8_t *out = rgba_.data() + line * width * 4;
-        if (row == previous_row) {
-            memcpy(out, out - width * 4, width * 4);
-            continue;
+        const int row = text_mode ? line : frame_buffer_row_of_scan_line(display.maximum_scan_line, line);
+        uint8_t *out = rgba_.data() + line * line_bytes;
+        if (row != previous_row) {
+            previous_row = row;
+            row_changed = widen_line(picture_.pixels.data() + line * width * 3, out, width) || !same_layout;
+        } else if (row_changed) {
+            memcpy(out, out - line_bytes, line_bytes);
         }
-        previous_row = row;
-        const uint8_t *in = picture_.pixels.data() + line * width * 3;
-        for (size_t x = 0; x < width; ++x, in += 3, out += 4) {
-            out[0] = in[0];
-            out[1] = in[1];
-            out[2] = in[2];
-            out[3] = 0xFF;
+        if (row_changed) {
+            top = std::min(top, line);
+            bottom = line + 1;
         }
     }
-    page_show(rgba_.data(), picture_.width, picture_.height, display.video_mode != pc::graphics_mode,
+    page_show(rgba_.data(), picture_.width, picture_.height, text_mode, top, std::max(bottom - top, 0),
               static_cast<double>(frame_));
 }
 

@@ -35,5 +35,6 @@ private:
     int64_t frame_ = 0; // the retrace the program waits for, from 1
     int64_t due_ = 0;   // the latest frame due at the last animation frame
     rgb_image picture_;
-    std::vector<uint8_t> rgba_;
+    std::vector<uint8_t> rgba_;  // the picture the page holds
+    int shown_scan_lines_ = -1;  // CRTC 09h of that picture, -1 in text mode
 };

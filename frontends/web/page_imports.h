@@ -14,9 +14,10 @@ double page_wait_for_animation_frame();
 double page_wait_for_continue();
 // Whether the page pauses at this frame (counted from 1).
 int page_pauses_at(double frame);
-// A picture of width x height RGBA pixels, the display at that frame; in
+// A picture of width x height RGBA pixels, the display at that frame, of
+// which only `lines` scan lines from `top` on differ from the last one; in
 // text mode the program's standard output shows over it.
-void page_show(const uint8_t *pixels, int width, int height, int text_mode, double frame);
+void page_show(const uint8_t *pixels, int width, int height, int text_mode, int top, int lines, double frame);
 // The program's standard output.
 void page_write_output(const uint8_t *bytes, size_t count);
 }

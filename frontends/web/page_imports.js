@@ -12,9 +12,10 @@ mergeInto(LibraryManager.library, {
   page_pauses_at: function (frame) {
     return Module.page.pausesAt(frame) ? 1 : 0;
   },
-  page_show__sig: 'viiiid',
-  page_show: function (pixels, width, height, textMode, frame) {
-    Module.page.show(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height, textMode !== 0, frame);
+  page_show__sig: 'viiiiiid',
+  page_show: function (pixels, width, height, textMode, top, lines, frame) {
+    Module.page.show(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height, textMode !== 0,
+                     top, lines, frame);
   },
   page_write_output__sig: 'vii',
   page_write_output: function (bytes, count) {
