@@ -49,22 +49,27 @@
   }
 
   // --- the picture -------------------------------------------------------
-  // The display's own pixels go to `source`; the visible canvas holds them
-  // enlarged by whole multiples without smoothing, and the browser scales
-  // that to the 4:3 box with smoothing: sharp, with even pixels.
+  // The program sends one line for each run of scan lines that show the
+  // same line; `source` holds them, one pixel row each. The visible canvas
+  // holds the display enlarged by whole multiples without smoothing, and the
+  // browser scales that to the 4:3 box with smoothing: sharp, even pixels.
   var source = document.createElement('canvas');
   var sourceContext = source.getContext('2d');
   var pictureContext = picture.getContext('2d');
   var box = { width: 0, height: 0 };
-  var image = null; // the program's picture, over its memory
+  var display = { width: 0, height: 0 }; // the display's own pixels
+  var lineRuns = new Int32Array(0);       // (top, lines, changed) of each line
+  var image = null;                       // the lines, over the program's memory
 
-  // Enlarges the source's scan lines from `top` on (all of them by default).
-  function drawPicture(top, lines) {
-    top = top || 0;
-    lines = lines === undefined ? source.height - top : lines;
-    var down = picture.height / source.height;
+  function drawRuns(all) {
+    var down = picture.height / display.height;
     pictureContext.imageSmoothingEnabled = false;
-    pictureContext.drawImage(source, 0, top, source.width, lines, 0, top * down, picture.width, lines * down);
+    for (var i = 0; i < lineRuns.length; i += 3) {
+      if (all || lineRuns[i + 2]) {
+        pictureContext.drawImage(source, 0, i / 3, source.width, 1,
+                                 0, lineRuns[i] * down, picture.width, lineRuns[i + 1] * down);
+      }
+    }
   }
 
   function layout() {
@@ -84,32 +89,33 @@
     });
     picture.style.width = box.width + 'px';
     picture.style.height = box.height + 'px';
-    var across = Math.max(1, Math.floor(deviceWidth / source.width));
-    var down = Math.max(1, Math.floor(deviceHeight / source.height));
-    if (picture.width !== source.width * across || picture.height !== source.height * down) {
-      picture.width = source.width * across;
-      picture.height = source.height * down;
-    }
-    drawPicture();
     layoutConsole();
+    if (!display.width) return;
+    var across = Math.max(1, Math.floor(deviceWidth / display.width));
+    var down = Math.max(1, Math.floor(deviceHeight / display.height));
+    if (picture.width !== display.width * across || picture.height !== display.height * down) {
+      picture.width = display.width * across;
+      picture.height = display.height * down;
+    }
+    drawRuns(true);
   }
 
-  // The program's picture; only `lines` scan lines from `top` on differ
-  // from the one before.
-  function show(pixels, width, height, textMode, top, lines, frame) {
-    var resized = source.width !== width || source.height !== height;
-    if (resized) {
+  function show(lines, width, height, textMode, newRuns, frame) {
+    var count = newRuns.length / 3;
+    var resized = display.width !== width || display.height !== height;
+    display.width = width;
+    display.height = height;
+    if (source.width !== width || source.height !== count) {
       source.width = width;
-      source.height = height;
-      top = 0;
-      lines = height;
+      source.height = count;
     }
-    if (!image || image.data.buffer !== pixels.buffer || image.data.byteOffset !== pixels.byteOffset ||
-        image.width !== width || image.height !== height)
-      image = new ImageData(new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, pixels.length), width, height);
-    if (lines > 0) sourceContext.putImageData(image, 0, 0, 0, top, width, lines);
+    if (!image || image.data.buffer !== lines.buffer || image.data.byteOffset !== lines.byteOffset ||
+        image.width !== width || image.height !== count)
+      image = new ImageData(new Uint8ClampedArray(lines.buffer, lines.byteOffset, lines.length), width, count);
+    sourceContext.putImageData(image, 0, 0);
+    lineRuns = newRuns.slice();
     if (resized) layout();
-    else if (lines > 0) drawPicture(top, lines);
+    else drawRuns(false);
     page.frame = frame;
     drewThisFrame = true;
     // DOS's text shows in the display's text mode.
@@ -230,7 +236,7 @@
     }
   }
 
-  function runs() {
+  function run() {
     clearConsole();
     page.frame = 0;
     page.returnCode = null;
@@ -239,12 +245,12 @@
     Module.ccall('page_run', 'number', [], [], { async: true }).then(function (code) {
       if (restarting) {
         restarting = false;
-        runs();
+        run();
         return;
       }
       page.returnCode = code;
       setState('ended', 'return code ' + code);
-      startNext = runs;
+      startNext = run;
     });
   }
 
@@ -330,7 +336,7 @@
     document.addEventListener('visibilitychange', function () {
       if (document.hidden) releaseKeys();
     });
-    fetchFont().then(runs);
+    fetchFont().then(run);
   };
 
   Module.onAbort = function (what) {

@@ -1,9 +1,6 @@
 #include "frontends/web/page_host.h"
 
 #include <math.h>
-#include <string.h>
-
-#include <algorithm>
 
 #include "frontends/web/page_imports.h"
 #include "platform/pc.h"
@@ -74,35 +71,34 @@ void page_host::show(const emulated_pc &pc)
     const display_snapshot display = take_display_snapshot(pc);
     render_display(display, picture_);
     const size_t width = static_cast<size_t>(picture_.width);
-    const size_t line_bytes = width * 4;
     const bool text_mode = display.video_mode != pc::graphics_mode;
     // Scan lines that show the same frame-buffer row are the same picture:
-    // each row is widened to RGBA once and copied to the lines below it, and
-    // only where it changed since the last picture. A new size or a new
-    // spread of rows over the scan lines redraws it all.
-    const size_t bytes = line_bytes * picture_.height;
-    const bool same_layout = rgba_.size() == bytes && !text_mode && shown_scan_lines_ == display.maximum_scan_line;
-    rgba_.resize(bytes);
-    shown_scan_lines_ = text_mode ? -1 : display.maximum_scan_line;
-    int top = picture_.height, bottom = 0;
-    int previous_row = -2;
-    bool row_changed = false;
-    for (int line = 0; line < picture_.height; ++line) {
-        const int row = text_mode ? line : frame_buffer_row_of_scan_line(display.maximum_scan_line, line);
-        uint8_t *out = rgba_.data() + line * line_bytes;
-        if (row != previous_row) {
-            previous_row = row;
-            row_changed = widen_line(picture_.pixels.data() + line * width * 3, out, width) || !same_layout;
-        } else if (row_changed) {
-            memcpy(out, out - line_bytes, line_bytes);
+    // the page gets each such run of lines once, as one RGBA line, and draws
+    // it over the run's height, where it differs from the last picture. A
+    // new size or a new spread of rows over the scan lines redraws it all.
+    const int layout = text_mode ? -1 : display.maximum_scan_line;
+    const bool same_layout = layout == shown_layout_ && picture_.width == shown_width_;
+    shown_layout_ = layout;
+    shown_width_ = picture_.width;
+    runs_.clear();
+    for (int line = 0; line < picture_.height;) {
+        int lines = 1;
+        if (!text_mode) {
+            const int row = frame_buffer_row_of_scan_line(display.maximum_scan_line, line);
+            while (line + lines < picture_.height &&
+                   frame_buffer_row_of_scan_line(display.maximum_scan_line, line + lines) == row)
+                ++lines;
         }
-        if (row_changed) {
-            top = std::min(top, line);
-            bottom = line + 1;
-        }
+        const size_t run = runs_.size();
+        if (run_lines_.size() < (run + 1) * width * 4)
+            run_lines_.resize((run + 1) * width * 4);
+        const bool changed =
+            widen_line(picture_.pixels.data() + line * width * 3, run_lines_.data() + run * width * 4, width);
+        runs_.push_back({line, lines, changed || !same_layout});
+        line += lines;
     }
-    page_show(rgba_.data(), picture_.width, picture_.height, text_mode, top, std::max(bottom - top, 0),
-              static_cast<double>(frame_));
+    page_show(run_lines_.data(), picture_.width, picture_.height, text_mode, &runs_[0].top,
+              static_cast<int>(runs_.size()), static_cast<double>(frame_));
 }
 
 int page_host::open_file(const char *name)

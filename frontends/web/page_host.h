@@ -34,7 +34,17 @@ public:
 private:
     int64_t frame_ = 0; // the retrace the program waits for, from 1
     int64_t due_ = 0;   // the latest frame due at the last animation frame
+    // Scan lines that show one line of the picture, and whether that line
+    // changed since the last picture the page was given.
+    struct line_run {
+        int32_t top;
+        int32_t lines;
+        int32_t changed;
+    };
+
     rgb_image picture_;
-    std::vector<uint8_t> rgba_;  // the picture the page holds
-    int shown_scan_lines_ = -1;  // CRTC 09h of that picture, -1 in text mode
+    std::vector<uint8_t> run_lines_; // one RGBA line for each run, as the page holds them
+    std::vector<line_run> runs_;
+    int shown_layout_ = -2;          // CRTC 09h of the last picture, -1 in text mode
+    int shown_width_ = 0;
 };

@@ -14,10 +14,13 @@ double page_wait_for_animation_frame();
 double page_wait_for_continue();
 // Whether the page pauses at this frame (counted from 1).
 int page_pauses_at(double frame);
-// A picture of width x height RGBA pixels, the display at that frame, of
-// which only `lines` scan lines from `top` on differ from the last one; in
-// text mode the program's standard output shows over it.
-void page_show(const uint8_t *pixels, int width, int height, int text_mode, int top, int lines, double frame);
+// The display at that frame, width x height pixels, as runs of scan lines
+// that show the same line: `runs` holds a (top, lines, changed) triple for
+// each, and `lines` one RGBA line of `width` pixels for each. Only the runs
+// marked changed differ from the last picture. In text mode the program's
+// standard output shows over it.
+void page_show(const uint8_t *lines, int width, int height, int text_mode, const int32_t *runs, int run_count,
+               double frame);
 // The program's standard output.
 void page_write_output(const uint8_t *bytes, size_t count);
 }

@@ -13,9 +13,9 @@ mergeInto(LibraryManager.library, {
     return Module.page.pausesAt(frame) ? 1 : 0;
   },
   page_show__sig: 'viiiiiid',
-  page_show: function (pixels, width, height, textMode, top, lines, frame) {
-    Module.page.show(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height, textMode !== 0,
-                     top, lines, frame);
+  page_show: function (lines, width, height, textMode, runs, runCount, frame) {
+    Module.page.show(HEAPU8.subarray(lines, lines + width * runCount * 4), width, height, textMode !== 0,
+                     HEAP32.subarray(runs >> 2, (runs >> 2) + runCount * 3), frame);
   },
   page_write_output__sig: 'vii',
   page_write_output: function (bytes, count) {
