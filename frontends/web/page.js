@@ -61,14 +61,21 @@
   var lineRuns = new Int32Array(0);       // (top, lines, changed) of each line
   var image = null;                       // the lines, over the program's memory
 
+  // Neighbouring runs of one height are enlarged together: their lines
+  // stand in a block, each over the same number of scan lines.
   function drawRuns(all) {
     var down = picture.height / display.height;
     pictureContext.imageSmoothingEnabled = false;
-    for (var i = 0; i < lineRuns.length; i += 3) {
-      if (all || lineRuns[i + 2]) {
-        pictureContext.drawImage(source, 0, i / 3, source.width, 1,
-                                 0, lineRuns[i] * down, picture.width, lineRuns[i + 1] * down);
+    for (var first = 0; first < lineRuns.length;) {
+      var last = first + 3;
+      if (all || lineRuns[first + 2]) {
+        while (last < lineRuns.length && (all || lineRuns[last + 2]) && lineRuns[last + 1] === lineRuns[first + 1])
+          last += 3;
+        var count = (last - first) / 3, height = lineRuns[first + 1] * down;
+        pictureContext.drawImage(source, 0, first / 3, source.width, count,
+                                 0, lineRuns[first] * down, picture.width, count * height);
       }
+      first = last;
     }
   }
 
@@ -113,7 +120,8 @@
         image.width !== width || image.height !== count)
       image = new ImageData(new Uint8ClampedArray(lines.buffer, lines.byteOffset, lines.length), width, count);
     sourceContext.putImageData(image, 0, 0);
-    lineRuns = newRuns.slice();
+    if (lineRuns.length !== newRuns.length) lineRuns = new Int32Array(newRuns.length);
+    lineRuns.set(newRuns); // the program's memory changes under the view
     if (resized) layout();
     else drawRuns(false);
     page.frame = frame;
