@@ -107,8 +107,9 @@
     drawRuns(true);
   }
 
-  function show(lines, width, height, textMode, newRuns, frame) {
-    var count = newRuns.length / 3;
+  // The program's picture: `count` lines at byte `lines` of its memory,
+  // and their runs at word `runs`.
+  function show(bytes, lines, width, height, textMode, words, runs, count, frame) {
     var resized = display.width !== width || display.height !== height;
     display.width = width;
     display.height = height;
@@ -116,12 +117,12 @@
       source.width = width;
       source.height = count;
     }
-    if (!image || image.data.buffer !== lines.buffer || image.data.byteOffset !== lines.byteOffset ||
+    if (!image || image.data.buffer !== bytes.buffer || image.data.byteOffset !== lines ||
         image.width !== width || image.height !== count)
-      image = new ImageData(new Uint8ClampedArray(lines.buffer, lines.byteOffset, lines.length), width, count);
+      image = new ImageData(new Uint8ClampedArray(bytes.buffer, lines, width * count * 4), width, count);
     sourceContext.putImageData(image, 0, 0);
-    if (lineRuns.length !== newRuns.length) lineRuns = new Int32Array(newRuns.length);
-    lineRuns.set(newRuns); // the program's memory changes under the view
+    if (lineRuns.length !== count * 3) lineRuns = new Int32Array(count * 3);
+    for (var i = 0; i < count * 3; ++i) lineRuns[i] = words[runs + i];
     if (resized) layout();
     else drawRuns(false);
     page.frame = frame;
@@ -207,15 +208,17 @@
     resume(value);
   }
 
+  function onAnimationFrame(now) {
+    animationFrame = 0;
+    drewThisFrame = false;
+    var started = performance.now();
+    wake(now);
+    if (drewThisFrame) page.frameTimes.push(performance.now() - started);
+  }
+
   function waitForAnimationFrame(resume) {
     waiting = resume;
-    animationFrame = requestAnimationFrame(function (now) {
-      animationFrame = 0;
-      drewThisFrame = false;
-      var started = performance.now();
-      wake(now);
-      if (drewThisFrame) page.frameTimes.push(performance.now() - started);
-    });
+    animationFrame = requestAnimationFrame(onAnimationFrame);
   }
 
   function waitForContinue(resume) {

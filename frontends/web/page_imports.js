@@ -14,8 +14,7 @@ mergeInto(LibraryManager.library, {
   },
   page_show__sig: 'viiiiiid',
   page_show: function (lines, width, height, textMode, runs, runCount, frame) {
-    Module.page.show(HEAPU8.subarray(lines, lines + width * runCount * 4), width, height, textMode !== 0,
-                     HEAP32.subarray(runs >> 2, (runs >> 2) + runCount * 3), frame);
+    Module.page.show(HEAPU8, lines, width, height, textMode !== 0, HEAP32, runs >> 2, runCount, frame);
   },
   page_write_output__sig: 'vii',
   page_write_output: function (bytes, count) {
