@@ -1,14 +1,16 @@
 // scroller: the program on a software PC in a desktop window, at the VGA's
-// 70 frames a second. Like the DOS program it reads no argument; its exit
-// code is the program's return code.
+// 70 frames a second or the display's own rate. Its exit code is the
+// program's return code.
 #include <SDL.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
 
 #include "frontends/common/program_run.h"
 #include "frontends/desktop/desktop_host.h"
+#include "frontends/desktop/desktop_options.h"
 #include "frontends/desktop/display_window.h"
 #include "frontends/desktop/held_stderr.h"
 #include "frontends/desktop/lost_display.h"
@@ -33,7 +35,7 @@ bool driver_shows_nobody()
     return !chosen && driver != nullptr && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
 }
 
-bool open_window(display_window &window, std::string &error)
+bool open_window(display_window &window, frame_rate rate, std::string &error)
 {
     held_stderr chatter;
     exit_when_the_display_is_lost();
@@ -45,22 +47,40 @@ bool open_window(display_window &window, std::string &error)
         error = "no X11 or Wayland display, nor a console SDL can draw on";
         return false;
     }
-    if (!window.open("scroller", error))
+    const auto wants_vsync = [rate](int refresh_hz) { return plan_pacing(rate, refresh_hz).vsync_wanted; };
+    if (!window.open("scroller", wants_vsync, error))
         return false;
     chatter.pass_on();
     return true;
 }
 
+// Where the benchmarks have the window note when each frame reaches the
+// display (see desktop_host). Not for users: nothing else reads it.
+std::string present_log_path()
+{
+    const char *path = getenv("SCROLLER_PRESENT_LOG");
+    return path != nullptr ? path : "";
+}
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    desktop_options options;
+    std::string error;
+    if (!parse_desktop_options(argc, argv, options, error)) {
+        fprintf(stderr, "scroller: %s\n", error.c_str());
+        return desktop_usage_exit_code;
+    }
+    if (options.help) {
+        fputs(desktop_usage(), stdout);
+        return 0;
+    }
     int return_code;
     {
         display_window window;
-        std::string error;
-        if (open_window(window, error)) {
-            desktop_host host(window);
+        if (open_window(window, options.rate, error)) {
+            desktop_host host(window, plan_pacing(options.rate, window.refresh_hz()), present_log_path());
             return_code = run_scroller_program(host);
         } else {
             return_code = report_no_display(error);
