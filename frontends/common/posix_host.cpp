@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,12 +12,17 @@
 
 namespace {
 
-std::string case_insensitive_match(const char *name)
+std::string case_insensitive_match(int directory_file, const char *name)
 {
     std::string found;
-    DIR *directory = opendir(".");
-    if (directory == nullptr)
+    const int listing = openat(directory_file, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
         return found;
+    DIR *directory = fdopendir(listing);
+    if (directory == nullptr) {
+        close(listing);
+        return found;
+    }
     while (const dirent *entry = readdir(directory)) {
         if (strcasecmp(entry->d_name, name) == 0) {
             found = entry->d_name;
@@ -27,9 +33,9 @@ std::string case_insensitive_match(const char *name)
     return found;
 }
 
-int open_regular_file(const char *path)
+int open_regular_file(int directory_file, const char *path)
 {
-    const int file = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int file = openat(directory_file, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (file < 0)
         return -1;
     struct stat status;
@@ -42,13 +48,36 @@ int open_regular_file(const char *path)
 
 } // namespace
 
+int open_current_directory(const std::string &path, std::string &error)
+{
+    // O_DIRECTORY refuses anything else before it is opened, so a FIFO given
+    // here never blocks.
+    const int directory = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (directory < 0)
+        error = "can't use " + path + " as the current directory: " + strerror(errno);
+    return directory;
+}
+
+posix_host::~posix_host()
+{
+    if (directory_ != AT_FDCWD)
+        close(directory_);
+}
+
+void posix_host::set_current_directory(int directory)
+{
+    if (directory_ != AT_FDCWD)
+        close(directory_);
+    directory_ = directory;
+}
+
 int posix_host::open_file(const char *name)
 {
-    const int file = open_regular_file(name);
+    const int file = open_regular_file(directory_, name);
     if (file >= 0 || errno != ENOENT)
         return file;
-    const std::string other_case = case_insensitive_match(name);
-    return other_case.empty() ? -1 : open_regular_file(other_case.c_str());
+    const std::string other_case = case_insensitive_match(directory_, name);
+    return other_case.empty() ? -1 : open_regular_file(directory_, other_case.c_str());
 }
 
 bool posix_host::read_file(int file, uint8_t *buffer, uint16_t count)

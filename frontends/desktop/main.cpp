@@ -1,7 +1,8 @@
 // scroller: the program on a software PC in a desktop window, at the VGA's
-// 70 frames a second. Like the DOS program it reads no argument; its exit
-// code is the program's return code.
+// 70 frames a second. Its options are the window's own (the program reads
+// none); its exit code is the program's return code.
 #include <SDL.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -9,11 +10,14 @@
 
 #include "frontends/common/program_run.h"
 #include "frontends/desktop/desktop_host.h"
+#include "frontends/desktop/desktop_options.h"
 #include "frontends/desktop/display_window.h"
 #include "frontends/desktop/held_stderr.h"
+#include "scroller_version.h"
 
 namespace {
 
+constexpr int usage_error_exit_code = 2;
 constexpr int no_display_exit_code = 3;
 
 int report_no_display(const std::string &reason)
@@ -51,14 +55,34 @@ bool open_window(display_window &window, std::string &error)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    desktop_options options;
+    std::string error;
+    if (!parse_desktop_options(argc, argv, options, error)) {
+        fprintf(stderr, "scroller: %s\nTry 'scroller --help'.\n", error.c_str());
+        return usage_error_exit_code;
+    }
+    if (options.help) {
+        fputs(desktop_usage(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        print_version("scroller");
+        return 0;
+    }
+    int directory = AT_FDCWD;
+    if (!options.directory.empty() && (directory = open_current_directory(options.directory, error)) < 0) {
+        fprintf(stderr, "scroller: %s\n", error.c_str());
+        return usage_error_exit_code;
+    }
+
     int return_code;
     {
         display_window window;
-        std::string error;
         if (open_window(window, error)) {
             desktop_host host(window);
+            host.set_current_directory(directory);
             return_code = run_scroller_program(host);
         } else {
             return_code = report_no_display(error);

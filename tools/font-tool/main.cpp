@@ -3,6 +3,7 @@
 //
 //     font-tool build SOURCE OUT
 //     font-tool dump FONT
+//     font-tool --help | --version
 //
 // Exit codes: 0 done, 1 a file can't be read or written, 2 bad usage or bad
 // input (a source with a mistake, a file that is no font).
@@ -17,6 +18,7 @@
 #include "tools/font-tool/glyph_source_reader.h"
 #include "tools/font-tool/glyph_source_writer.h"
 #include "tools/font-tool/whole_files.h"
+#include "scroller_version.h"
 
 namespace {
 
@@ -25,7 +27,11 @@ constexpr int bad_input_exit_code = 2;
 
 const char usage[] =
     "usage: font-tool build SOURCE OUT   write the font file OUT from the glyph source SOURCE\n"
-    "       font-tool dump FONT          print the font file FONT as a glyph source\n";
+    "       font-tool dump FONT          print the font file FONT as a glyph source\n"
+    "       font-tool --help             this text\n"
+    "       font-tool --version          the version of font-tool\n"
+    "Exit codes: 0 done, 1 a file can't be read or written, 2 bad usage, a source\n"
+    "with a mistake, or a file that is no font.\n";
 
 int report(int exit_code, const std::string &message)
 {
@@ -81,6 +87,10 @@ int main(int argc, char **argv)
         return dump(arguments[1]);
     if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
         fputs(usage, stdout);
+        return 0;
+    }
+    if (arguments.size() == 1 && arguments[0] == "--version") {
+        print_version("font-tool");
         return 0;
     }
     fputs(usage, stderr);
