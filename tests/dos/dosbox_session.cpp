@@ -30,9 +30,11 @@ void write_dos_text(const fs::path &path, const std::string &lines)
 
 } // namespace
 
-dosbox_session::dosbox_session()
+dosbox_session::dosbox_session() : dosbox_session(SCROLLER_COM) {}
+
+dosbox_session::dosbox_session(const fs::path &program)
 {
-    fs::copy_file(SCROLLER_COM, directory() / "SCROLLER.COM");
+    fs::copy_file(program, directory() / "SCROLLER.COM");
     fs::create_directory(directory() / "captures");
 }
 
