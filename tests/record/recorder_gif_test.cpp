@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/desktop/gif_reading.h"
+#include "tests/record/gif_reading.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/png_picture.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "frontends/record/gif_file.h"
-#include "tests/desktop/gif_reading.h"
+#include "tests/record/gif_reading.h"
 #include "tests/support/temporary_directory.h"
 
 namespace fs = std::filesystem;
