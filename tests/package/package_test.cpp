@@ -157,6 +157,21 @@ TEST_F(debian_package_test, extracted_programs_find_the_installed_font_from_else
     }
 }
 
+// Both front ends check --dir before anything else, the window before it
+// looks for a display.
+TEST_F(debian_package_test, front_ends_refuse_a_dir_that_is_no_directory)
+{
+    const fs::path tree = extract();
+    for (const char *program : {"scroller", "scroller-record"}) {
+        SCOPED_TRACE(program);
+        const run_result result = run({(tree / "usr/bin" / program).string(), "--dir",
+                                       (tree / "usr/share/scroller/font.dat").string()});
+        EXPECT_EQ(result.exit_code, 2);
+        EXPECT_EQ(result.standard_output, "");
+        EXPECT_TRUE(result.standard_error.starts_with(std::string(program) + ": can't use ")) << result.standard_error;
+    }
+}
+
 TEST_F(debian_package_test, menu_entry_is_valid_and_its_icons_are_there)
 {
     if (!program_on_path("desktop-file-validate"))
