@@ -68,7 +68,8 @@ int main(int argc, char **argv)
     std::vector<uint8_t> bytes;
     std::string error;
     font_bitmap bitmap;
-    if (!read_whole_file(argv[1], bytes, error) || !decode_font_file(bytes, bitmap, error))
+    if (read_whole_file(argv[1], largest_font_file, bytes, error) != read_outcome::read ||
+        !decode_font_file(bytes, bitmap, error))
         return fail(error);
 
     const auto colours = scroller_colours();

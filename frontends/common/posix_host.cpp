@@ -12,6 +12,8 @@
 
 namespace {
 
+// Of the entries that match the name without regard to case, the first in
+// byte order, so that the choice never hangs on the directory's order.
 std::string case_insensitive_match(int directory_file, const char *name)
 {
     std::string found;
@@ -24,23 +26,32 @@ std::string case_insensitive_match(int directory_file, const char *name)
         return found;
     }
     while (const dirent *entry = readdir(directory)) {
-        if (strcasecmp(entry->d_name, name) == 0) {
+        if (strcasecmp(entry->d_name, name) == 0 && (found.empty() || strcmp(entry->d_name, found.c_str()) < 0))
             found = entry->d_name;
-            break;
-        }
     }
     closedir(directory);
     return found;
 }
 
+// A FIFO, a device or a socket is a file DOS can't read: it fails at once,
+// and is never opened where a look first can tell. The open itself doesn't
+// wait (for a FIFO's writer), and the check after it holds even if the
+// name changed in between. Symbolic links are followed.
 int open_regular_file(int directory_file, const char *path)
 {
-    const int file = openat(directory_file, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat status;
+    if (fstatat(directory_file, path, &status, 0) != 0)
+        return -1;
+    if (!S_ISREG(status.st_mode)) {
+        errno = EACCES;
+        return -1;
+    }
+    const int file = openat(directory_file, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file < 0)
         return -1;
-    struct stat status;
     if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
         close(file);
+        errno = EACCES;
         return -1;
     }
     return file;

@@ -24,6 +24,11 @@ public:
     // process's own, which output paths stay relative to. Takes it over.
     void set_current_directory(int directory);
 
+    // Finds the name as given, or else, as DOS would, an entry of the
+    // directory that matches it without regard to case (the first in byte
+    // order when there are several). Symbolic links are followed; what is
+    // found must be a regular file that can be opened for reading, and the
+    // open never waits.
     int open_file(const char *name) override;
     bool read_file(int file, uint8_t *buffer, uint16_t count) override;
     void close_file(int file) override;

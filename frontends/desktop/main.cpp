@@ -13,6 +13,7 @@
 #include "frontends/desktop/desktop_options.h"
 #include "frontends/desktop/display_window.h"
 #include "frontends/desktop/held_stderr.h"
+#include "frontends/desktop/lost_display.h"
 #include "scroller_version.h"
 
 namespace {
@@ -39,6 +40,7 @@ bool driver_shows_nobody()
 bool open_window(display_window &window, std::string &error)
 {
     held_stderr chatter;
+    exit_when_the_display_is_lost();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return false;

@@ -2,8 +2,6 @@
 
 #include <errno.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -88,29 +86,10 @@ std::string gif_file::failure(const char *what) const
 bool gif_file::open(const std::string &path, std::string &error)
 {
     path_ = path;
-    struct stat status;
-    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        error = "can't write " + path + ": not a regular file";
+    write_errno_ = 0;
+    if (!output_.open(path, error))
         return false;
-    }
-    std::string pattern = path + ".XXXXXX";
-    const int descriptor = mkstemp(pattern.data());
-    if (descriptor < 0) {
-        error = "can't write " + path + ": " + strerror(errno);
-        return false;
-    }
-    temporary_path_ = pattern;
-    // mkstemp makes the file private; a finished GIF is as any new file.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
-    file_ = fdopen(descriptor, "wb");
-    if (file_ == nullptr) {
-        error = "can't write " + path + ": " + strerror(errno);
-        close(descriptor);
-        abandon();
-        return false;
-    }
+    file_ = output_.stream();
     canvas_.assign(static_cast<size_t>(gif_width) * gif_height, 0);
     colours_.resize(canvas_.size());
     line_.resize(gif_width);
@@ -209,26 +188,9 @@ bool gif_file::finish(std::string &error)
         abandon();
         return false;
     }
-    // Buffered writes may fail only now, on a full disk.
-    bool written = fflush(file_) == 0;
-    if (!written)
-        write_errno_ = errno;
-    if (fclose(file_) != 0 && written) {
-        write_errno_ = errno;
-        written = false;
-    }
     file_ = nullptr;
-    if (written && rename(temporary_path_.c_str(), path_.c_str()) != 0) {
-        write_errno_ = errno;
-        written = false;
-    }
-    if (!written) {
-        error = failure("write failed");
-        abandon();
-        return false;
-    }
-    temporary_path_.clear();
-    return true;
+    output_.note_write_error(write_errno_);
+    return output_.commit(error);
 }
 
 void gif_file::abandon()
@@ -237,12 +199,6 @@ void gif_file::abandon()
         EGifCloseFile(gif_, nullptr);
         gif_ = nullptr;
     }
-    if (file_ != nullptr) {
-        fclose(file_);
-        file_ = nullptr;
-    }
-    if (!temporary_path_.empty()) {
-        unlink(temporary_path_.c_str());
-        temporary_path_.clear();
-    }
+    file_ = nullptr;
+    output_.abandon();
 }

@@ -1,8 +1,8 @@
 // An animated GIF of the VGA's 320 x 400 picture as palette indexes, written
 // with giflib. Each frame stores only the rectangle that changed on the
 // canvas, and its own colour map when its palette differs from the first
-// frame's. The file is written under a temporary name beside the target and
-// renamed into place when finished, so a failed write leaves nothing behind.
+// frame's. It is a safe_output_file: it appears only once finished, and a
+// failed write leaves nothing behind.
 #pragma once
 
 #include <gif_lib.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frontends/common/display_image.h"
+#include "frontends/common/safe_output_file.h"
 
 constexpr int gif_width = graphics_image_width;
 constexpr int gif_height = vga_scan_lines;
@@ -50,8 +51,8 @@ private:
     std::string failure(const char *what) const;
 
     std::string path_;
-    std::string temporary_path_;
-    FILE *file_ = nullptr;
+    safe_output_file output_;
+    FILE *file_ = nullptr; // output_'s stream while open
     int write_errno_ = 0;
     GifFileType *gif_ = nullptr;
     gif_palette global_{};

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "frontends/common/program_run.h"
+#include "frontends/common/safe_output_file.h"
 #include "frontends/record/options.h"
 #include "frontends/record/png_file.h"
 #include "frontends/record/recorder_host.h"
@@ -58,6 +59,9 @@ int main(int argc, char **argv)
         fprintf(stderr, "scroller-record: %s\n", error.c_str());
         return output_error_exit_code;
     }
+
+    // An interrupted run leaves no partial file behind.
+    remove_partial_outputs_on_signals();
     if (!host.open_outputs(error)) {
         fprintf(stderr, "scroller-record: %s\n", error.c_str());
         return output_error_exit_code;
@@ -70,10 +74,13 @@ int main(int argc, char **argv)
         fprintf(stderr, "scroller-record: %s\n", failure.what());
         return output_error_exit_code;
     }
-    if (!host.finish_outputs(error)) {
+    std::string note;
+    if (!host.finish_outputs(return_code, note, error)) {
         fprintf(stderr, "scroller-record: %s\n", error.c_str());
         return output_error_exit_code;
     }
+    if (!note.empty())
+        fprintf(stderr, "scroller-record: %s\n", note.c_str());
 
     const emulated_pc &pc = the_pc();
     if (!options.final_png.empty()) {

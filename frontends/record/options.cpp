@@ -27,7 +27,8 @@ const char *record_usage()
            "\n"
            "Frame n is the picture at the n-th vertical retrace the program waits for.\n"
            "Exit codes: the program's return code; 2 for a bad option; 4 when an\n"
-           "output file can't be written.\n";
+           "output file can't be written; 128 + n when signal n interrupts the run\n"
+           "(the file being written is removed).\n";
 }
 
 bool parse_record_options(int argc, char **argv, record_options &options, std::string &error)

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "frontends/common/safe_output_file.h"
+
 namespace {
 
 bool write_png_stream(FILE *file, const rgb_image &image)
@@ -42,16 +44,16 @@ bool write_png_stream(FILE *file, const rgb_image &image)
 
 bool write_png_file(const std::string &path, const rgb_image &image, std::string &error)
 {
-    FILE *file = fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = "can't write " + path + ": " + strerror(errno);
+    safe_output_file file;
+    if (!file.open(path, error))
+        return false;
+    errno = 0;
+    if (!write_png_stream(file.stream(), image)) {
+        // libpng's writer fails on a short fwrite, which leaves errno set.
+        const int reason = errno;
+        file.abandon();
+        error = "can't write " + path + ": " + (reason != 0 ? strerror(reason) : "PNG encoding failed");
         return false;
     }
-    const bool written = write_png_stream(file, image);
-    const bool closed = fclose(file) == 0;
-    if (written && closed)
-        return true;
-    error = "can't write " + path + ": " + (written ? strerror(errno) : "PNG encoding failed");
-    remove(path.c_str());
-    return false;
+    return file.commit(error);
 }

@@ -28,13 +28,20 @@ bool recorder_host::open_outputs(std::string &error)
     return options_.gif.empty() || gif_.open(options_.gif, error);
 }
 
-bool recorder_host::finish_outputs(std::string &error)
+bool recorder_host::finish_outputs(int return_code, std::string &note, std::string &error)
 {
     progress_.clear();
     if (options_.gif.empty())
         return true;
     if (!gif_.has_frames()) {
         gif_.abandon();
+        if (return_code != 0) {
+            // The program's own failure, its text already shown, is the
+            // news; its return code stays the exit code.
+            note = "no GIF written: the program ended with return code " + std::to_string(return_code) +
+                   " before a frame for it";
+            return true;
+        }
         error = "no frame for " + options_.gif + ": " +
                 (options_.frames.ranges.empty() ? "the program ended before its first frame"
                                                 : "none of the frames listed came before the program ended");

@@ -26,8 +26,10 @@ public:
     // Before the run: opens the GIF, so a file that can't be made is
     // reported before anything else happens.
     bool open_outputs(std::string &error);
-    // After the run: puts the GIF in place.
-    bool finish_outputs(std::string &error);
+    // After the run: puts the GIF in place. A program that failed before
+    // its first frame leaves no GIF and only a note: its return code is
+    // the news.
+    bool finish_outputs(int return_code, std::string &note, std::string &error);
     // After a failed run: removes the unfinished GIF.
     void abandon_outputs();
 

@@ -336,9 +336,9 @@ TEST_F(font_tool, usage_and_file_errors)
         {"paint x", 2, "usage:"},
         {"build missing.txt out.dat", 1, "font-tool: can't open missing.txt"},
         {"dump missing.dat", 1, "font-tool: can't open missing.dat"},
-        {"build '" GLYPH_SOURCE "' no-such-directory/font.dat", 1, "can't create a file beside no-such-directory"},
-        // Written in full, then the rename fails: the temporary file goes.
-        {"build '" GLYPH_SOURCE "' a-directory", 1, "can't rename a-directory."},
+        {"build '" GLYPH_SOURCE "' no-such-directory/font.dat", 1,
+         "can't write no-such-directory/font.dat: No such file or directory"},
+        {"build '" GLYPH_SOURCE "' a-directory", 1, "can't write a-directory: it exists and is not a regular file"},
     };
     fs::create_directory(directory / "a-directory");
     for (const call &c : cases) {

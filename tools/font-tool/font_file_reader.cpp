@@ -52,6 +52,9 @@ bool is_font_sized_targa(const targa_header &header)
 {
     if (header.width != font_bitmap_width || header.height != font_bitmap_height)
         return false;
+    const uint8_t entry_bits = header.colour_map_entry_bits;
+    if (header.colour_map_type == 1 && entry_bits != 15 && entry_bits != 16 && entry_bits != 24 && entry_bits != 32)
+        return false;
     if (is_colour_mapped(header))
         return header.colour_map_type == 1 && header.pixel_bits == 8;
     const bool true_colour =
@@ -229,8 +232,13 @@ bool decode_font_file(const std::vector<uint8_t> &bytes, font_bitmap &bitmap, st
 {
     if (bytes.size() >= targa_header_size) {
         const targa_header header = header_of(bytes);
-        if (is_font_sized_targa(header))
-            return decode_targa(bytes, header, bitmap, error);
+        if (is_font_sized_targa(header)) {
+            if (decode_targa(bytes, header, bitmap, error))
+                return true;
+            // The program reads its bitmap whatever the header says.
+            if (bytes.size() != font_file_size)
+                return false;
+        }
     }
     if (bytes.size() == font_file_size) {
         std::copy_n(bytes.begin() + font_bitmap_offset, bitmap.size(), bitmap.begin());

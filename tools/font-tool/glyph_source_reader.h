@@ -2,9 +2,14 @@
 // of character_set, each a "glyph 'C'" line and 16 rows of 16 characters.
 #pragma once
 
+#include <stddef.h>
+
 #include <string>
 
 #include "tools/font-tool/font_bitmap.h"
+
+// The committed source is some 14 KB; this leaves room for any comments.
+constexpr size_t largest_glyph_source = size_t{1} << 20;
 
 struct source_error {
     int line = 0;   // from 1

@@ -5,12 +5,15 @@
 //     font-tool dump FONT
 //     font-tool --help | --version
 //
-// Exit codes: 0 done, 1 a file can't be read or written, 2 bad usage or bad
-// input (a source with a mistake, a file that is no font).
+// Exit codes: 0 done, 1 a file can't be read or written (or memory ran out),
+// 2 bad usage or bad input (a source with a mistake, a file that is no font
+// or larger than one may be).
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -39,12 +42,20 @@ int report(int exit_code, const std::string &message)
     return exit_code;
 }
 
+// A read that failed: 1 when the file can't be read, 2 when it is larger
+// than its format allows.
+int report_read(read_outcome outcome, const std::string &error)
+{
+    return report(outcome == read_outcome::too_large ? bad_input_exit_code : file_error_exit_code, error);
+}
+
 int build(const std::string &source_path, const std::string &out_path)
 {
     std::vector<uint8_t> source;
     std::string error;
-    if (!read_whole_file(source_path, source, error))
-        return report(file_error_exit_code, error);
+    if (const read_outcome outcome = read_whole_file(source_path, largest_glyph_source, source, error);
+        outcome != read_outcome::read)
+        return report_read(outcome, error);
 
     font_bitmap bitmap;
     source_error mistake;
@@ -62,8 +73,9 @@ int dump(const std::string &font_path)
 {
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!read_whole_file(font_path, bytes, error))
-        return report(file_error_exit_code, error);
+    if (const read_outcome outcome = read_whole_file(font_path, largest_font_file, bytes, error);
+        outcome != read_outcome::read)
+        return report_read(outcome, error);
 
     font_bitmap bitmap;
     if (!decode_font_file(bytes, bitmap, error))
@@ -76,11 +88,8 @@ int dump(const std::string &font_path)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(const std::vector<std::string> &arguments)
 {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.size() == 3 && arguments[0] == "build")
         return build(arguments[1], arguments[2]);
     if (arguments.size() == 2 && arguments[0] == "dump")
@@ -95,4 +104,17 @@ int main(int argc, char **argv)
     }
     fputs(usage, stderr);
     return bad_input_exit_code;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    try {
+        return run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::bad_alloc &) {
+        return report(file_error_exit_code, "out of memory");
+    } catch (const std::exception &failure) {
+        return report(file_error_exit_code, failure.what());
+    }
 }

@@ -2,11 +2,11 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "frontends/common/safe_output_file.h"
 
 namespace {
 
@@ -15,71 +15,59 @@ std::string describe_errno(const std::string &what, const std::string &path)
     return what + " " + path + ": " + strerror(errno);
 }
 
-bool write_all(int descriptor, const std::vector<uint8_t> &bytes)
+std::string too_large(const std::string &path, size_t largest)
 {
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        written += static_cast<size_t>(count);
-    }
-    return true;
-}
-
-// mkstemp makes the file readable by its owner only; give it what a plain
-// create would.
-void give_usual_permissions(int descriptor)
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
+    return path + ": larger than the " + std::to_string(largest) + " bytes it may have";
 }
 
 } // namespace
 
-bool read_whole_file(const std::string &path, std::vector<uint8_t> &bytes, std::string &error)
+read_outcome read_whole_file(const std::string &path, size_t largest, std::vector<uint8_t> &bytes,
+                             std::string &error)
 {
-    FILE *file = fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    // Not waiting for a FIFO's writer; then reads wait as usual.
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0) {
         error = describe_errno("can't open", path);
-        return false;
+        return read_outcome::cant_read;
     }
-    bytes.clear();
-    uint8_t block[65536];
-    size_t count;
-    while ((count = fread(block, 1, sizeof block, file)) > 0)
-        bytes.insert(bytes.end(), block, block + count);
-    const bool failed = ferror(file) != 0;
-    if (failed)
-        error = describe_errno("can't read", path);
-    fclose(file);
-    return !failed;
+    fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
+    struct stat status;
+    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && static_cast<uintmax_t>(status.st_size) > largest) {
+        close(file);
+        error = too_large(path, largest);
+        return read_outcome::too_large;
+    }
+    bytes.assign(largest + 1, 0);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = read(file, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = describe_errno("can't read", path);
+            close(file);
+            return read_outcome::cant_read;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    close(file);
+    if (done > largest) {
+        error = too_large(path, largest);
+        return read_outcome::too_large;
+    }
+    bytes.resize(done);
+    return read_outcome::read;
 }
 
 bool replace_file(const std::string &path, const std::vector<uint8_t> &bytes, std::string &error)
 {
-    std::string temporary = path + ".XXXXXX";
-    const int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0) {
-        error = describe_errno("can't create a file beside", path);
+    safe_output_file file;
+    if (!file.open(path, error))
         return false;
-    }
-    give_usual_permissions(descriptor);
-    bool replaced = write_all(descriptor, bytes);
-    if (!replaced)
-        error = describe_errno("can't write", temporary);
-    if (close(descriptor) != 0 && replaced) {
-        replaced = false;
-        error = describe_errno("can't write", temporary);
-    }
-    if (replaced && rename(temporary.c_str(), path.c_str()) != 0) {
-        replaced = false;
-        error = describe_errno("can't rename " + temporary + " to", path);
-    }
-    if (!replaced)
-        unlink(temporary.c_str());
-    return replaced;
+    if (fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size())
+        file.note_write_error(errno);
+    return file.commit(error);
 }
