@@ -13,8 +13,8 @@ const char *desktop_usage()
            "  --version   the version of scroller\n"
            "\n"
            "Exit codes: the program's return code (0, 1 when font.dat can't be read,\n"
-           "19 for a character with no glyph); 2 for a bad option; 3 when there is no\n"
-           "display to open a window on.\n";
+           "19 for a character with no glyph); 2 for a bad option or --dir; 3 when\n"
+           "there is no display to open a window on; 5 when the window is lost.\n";
 }
 
 bool parse_desktop_options(int argc, char **argv, desktop_options &options, std::string &error)
