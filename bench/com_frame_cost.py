@@ -11,13 +11,12 @@ prefixes included, and for REP MOVS/STOS one per iteration and none for the
 instruction itself (it gives back the cycle its decoder took).
 """
 
+import os
 import re
 import subprocess
 from dataclasses import dataclass, field
 
 LOAD_SEGMENT = 0x1000
-RETRACE_PORT = 0x3DA
-FONT_FILE_SIZE = 16786
 
 REGISTERS_32 = ["eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"]
 SEGMENTS = ["es", "cs", "ss", "ds", "fs", "gs"]
@@ -206,8 +205,9 @@ def split_suffix(mnemonic):
 class Run:
     """Executes the program from 100h until it terminates."""
 
-    def __init__(self, program, com_bytes, font_bytes):
+    def __init__(self, program, com_bytes, font_bytes, facts):
         self.program = program
+        self.facts = facts
         self.machine = Machine()
         start = self.machine.physical("cs", 0x100)
         self.machine.memory[start:start + len(com_bytes)] = com_bytes
@@ -292,9 +292,10 @@ class Run:
             return following
         if mnemonic == "in":
             port = m.read_register("dx")
-            if port == RETRACE_PORT:
+            retrace = port == self.facts.input_status_1_port
+            if retrace:
                 self.end_frame()
-            m.write_register("al", 0x08 if port == RETRACE_PORT else 0)
+            m.write_register("al", self.facts.vertical_retrace_bit if retrace else 0)
             return following
         if mnemonic == "out":
             return following
@@ -452,11 +453,11 @@ def loop_bodies(program, executions):
             for first, last, count, times, _ in bodies]
 
 
-def measure(com_path, font_bytes=bytes(FONT_FILE_SIZE)):
+def measure(com_path, font_bytes, facts):
     program = disassemble(com_path)
     with open(com_path, "rb") as f:
         com_bytes = f.read()
-    run = Run(program, com_bytes, font_bytes).run()
+    run = Run(program, com_bytes, font_bytes, facts).run()
     reads = run.retrace_reads
     costs = [later[0] - earlier[0] for earlier, later in zip(reads, reads[1:])]
     repeats = [later[1] - earlier[1] for earlier, later in zip(reads, reads[1:])]
@@ -478,5 +479,9 @@ def measure(com_path, font_bytes=bytes(FONT_FILE_SIZE)):
 
 if __name__ == "__main__":
     import sys
-    cost = measure(sys.argv[1])
-    print(cost)
+    import program_facts
+    if len(sys.argv) != 2:
+        sys.exit("usage: com_frame_cost.py BUILD_DIR")
+    build = sys.argv[1]
+    facts = program_facts.load(build)
+    print(measure(os.path.join(build, "dos", "SCROLLER.COM"), bytes(facts.font_file_size), facts))

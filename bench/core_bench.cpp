@@ -10,11 +10,13 @@
 #include "platform/emulated/host.h"
 #include "platform/emulated/machine.h"
 #include "platform/pc.h"
+#include "scroller/band.h"
 #include "scroller/display.h"
 #include "scroller/frame_loop.h"
 #include "scroller/message.h"
+#include "scroller/renderer.h"
 #include "shell/font_loader.h"
-#include "shell/program_image.h"
+#include "platform/emulated/program_image.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ public:
 void prepare_scroller(idle_host &host)
 {
     power_on(the_pc(), host);
-    reset_program_image();
+    load_program_image();
     for (size_t i = 0; i < sizeof font_buffer; ++i)
         font_buffer[i] = static_cast<uint8_t>(i * 13);
     message_start = scroll_message;
@@ -57,8 +59,9 @@ void band_memmove(benchmark::State &state)
 {
     std::vector<uint8_t> memory(64000, 7);
     for (auto _ : state) {
-        for (int row = 4; row < 20; ++row)
-            memmove(memory.data() + row * 320, memory.data() + row * 320 + 4, 316);
+        for (int row = band_first_row; row < band_first_row + band_rows; ++row)
+            memmove(memory.data() + row * pc::screen_width, memory.data() + row * pc::screen_width + band_step,
+                    pc::screen_width - band_step);
         benchmark::DoNotOptimize(memory.data());
         benchmark::ClobberMemory();
     }

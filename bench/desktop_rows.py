@@ -6,19 +6,16 @@ import os
 import shutil
 import tempfile
 
+import program_facts
 from dosbox import DosboxSession
 from timing import Process, VirtualDisplay, median
 from table import Row, judged, percent, seconds, skipped
 
 RUNS = 3
-FULL_RUN_PASSES = 1137
-REFRESH_HZ = 70.086
 WALL_TOLERANCE = 0.005
 CPU_TARGET = 0.02
 CPU_RATIO_TARGET = 10.0
 RUN_TIMEOUT = 60.0
-# DOSBox as it comes: no settings but the commands that start the program.
-DEFAULT_SETTINGS = ""
 
 
 def desktop_run(program, font, display, folder):
@@ -34,7 +31,8 @@ def side_by_side(build, com, dos_font, work):
     desktop_folder = tempfile.mkdtemp(prefix="desktop-", dir=work)
     with VirtualDisplay(os.path.join(work, "xvfb-desktop.log")) as desktop_display, \
             VirtualDisplay(os.path.join(work, "xvfb-dosbox.log")) as dosbox_display:
-        dosbox = DosboxSession(com, dos_font, DEFAULT_SETTINGS, display=dosbox_display.name, work_root=work) \
+        # DOSBox as it comes: no settings but the commands that start the program.
+        dosbox = DosboxSession(com, dos_font, display=dosbox_display.name, work_root=work) \
             if com else None
         try:
             if dosbox:
@@ -79,7 +77,9 @@ def rows(build, progress):
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
-    ideal = FULL_RUN_PASSES / REFRESH_HZ
+    facts = program_facts.load(build)
+    ideal = facts.full_run_passes / facts.refresh_hz
+    ideal_text = "%d / %.3f Hz = %s" % (facts.full_run_passes, facts.refresh_hz, seconds(ideal))
     runs = "%d runs" % RUNS
     result = []
     dosbox_share = median([r.cpu_share for r in dosbox_runs]) if dosbox_runs else None
@@ -87,7 +87,7 @@ def rows(build, progress):
         wall = median([r.wall for r in desktop_runs])
         share = median([r.cpu_share for r in desktop_runs])
         result.append(Row("Desktop under Xvfb: wall of a full run of build/scroller", seconds(wall),
-                          "1137 / 70.086 Hz = " + seconds(ideal), "%.4f ×" % (wall / ideal),
+                          ideal_text, "%.4f ×" % (wall / ideal),
                           "within 0.5 %", judged(abs(wall / ideal - 1) <= WALL_TOLERANCE), runs))
         if dosbox_share is not None:
             ratio = dosbox_share / share if share > 0 else float("inf")
@@ -108,7 +108,7 @@ def rows(build, progress):
         program = median([r.program_seconds for r in dosbox_runs])
         result.append(Row("DOSBox at its defaults, in a window: wall of a full run of SCROLLER.COM",
                           "%s (the program %s)" % (seconds(wall), seconds(program)),
-                          "1137 / 70.086 Hz = " + seconds(ideal), "%.4f × (the program %.4f ×)"
+                          ideal_text, "%.4f × (the program %.4f ×)"
                           % (wall / ideal, program / ideal), "—", "—", runs))
         result.append(Row("DOSBox at its defaults: CPU time as a share of wall", percent(dosbox_share),
                           "—", "—", "—", "—", runs))

@@ -6,13 +6,11 @@ import math
 import os
 
 import com_frame_cost
-from dosbox import FIXED_SPEED_SETTINGS, DosboxSession
+import program_facts
+from dosbox import DosboxSession
 from timing import median
 from table import Row, judged, skipped
 
-# Mode 13h: 449 lines of 800 dots at 25.175 MHz.
-FRAME_SECONDS = 800 * 449 / 25_175_000
-RETRACES_WAITED = 1136
 REFERENCE_CYCLES = 3000   # DOSBox's own speed for real-mode programs, at full rate by far
 # A run that falls behind misses whole frames of 14.3 ms. Runs at full rate
 # stay within 15 ms of the time at full speed (DOSBox's clock, and the first
@@ -23,26 +21,24 @@ PROBES_PER_ROUND = 5
 CONFIRMING_RUNS = 3
 FLOOR_TARGET = 1.5
 SIZE_LIMIT = 1024
-BAND_WORD_MOVES = 16 * 158
 
 
-def probe(com, font, cycles_values, work_root):
+def probe(com, font, cycles_values, facts, work_root):
     """One full run at each speed, all at once, without a window."""
-    sessions = [DosboxSession(com, font, FIXED_SPEED_SETTINGS.format(cycles="fixed %d" % cycles), work_root=work_root)
-                for cycles in cycles_values]
+    sessions = [DosboxSession(com, font, "fixed %d" % cycles, work_root=work_root) for cycles in cycles_values]
     try:
         for session in sessions:
             session.start()
         # A run far too slow is stopped once it is clearly late.
-        return [session.finish(RETRACES_WAITED * FRAME_SECONDS + 1.0) for session in sessions]
+        return [session.finish(facts.full_run_retraces * facts.frame_seconds + 1.0) for session in sessions]
     finally:
         for session in sessions:
             session.close()
 
 
 class FullRateSearch:
-    def __init__(self, com, font, startup_cycles, progress, work_root=None):
-        self.com, self.font, self.progress, self.work_root = com, font, progress, work_root
+    def __init__(self, com, font, startup_cycles, facts, progress, work_root=None):
+        self.com, self.font, self.facts, self.progress, self.work_root = com, font, facts, progress, work_root
         self.startup_cycles = startup_cycles
         self.base = None  # the run's time with no start-up, from the reference runs
         self.rounds = 0
@@ -58,7 +54,8 @@ class FullRateSearch:
     def run_round(self, cycles_values, references=0):
         self.rounds += 1
         self.progress("DOS: DOSBox round %d at cycles %s" % (self.rounds, ", ".join(map(str, cycles_values))))
-        runs = probe(self.com, self.font, [REFERENCE_CYCLES] * references + list(cycles_values), self.work_root)
+        runs = probe(self.com, self.font, [REFERENCE_CYCLES] * references + list(cycles_values), self.facts,
+                     self.work_root)
         if any(run.failed for run in runs):
             raise RuntimeError("SCROLLER.COM returned an error code in DOSBox")
         if references:
@@ -107,17 +104,19 @@ def rows(build, progress):
                         "≤ %g × the floor" % FLOOR_TARGET),
                 skipped("DOS: SCROLLER.COM size", "this build made no SCROLLER.COM", "< 1 KiB")], []
     size = os.path.getsize(com)
+    facts = program_facts.load(build)
     progress("DOS: counting the instructions of a frame in SCROLLER.COM")
     with open(font, "rb") as f:
-        cost = com_frame_cost.measure(com, f.read())
+        cost = com_frame_cost.measure(com, f.read(), facts)
     # The band shift's word moves are known: a count that misses them has
     # misread the program.
-    if cost.repeat_iterations_per_frame != BAND_WORD_MOVES or cost.return_code != 0:
+    band_word_moves = facts.band_rows * facts.band_words_per_row
+    if cost.repeat_iterations_per_frame != band_word_moves or cost.return_code != 0:
         raise RuntimeError("the instruction count of SCROLLER.COM found %d word moves a frame and return code %s"
                            % (cost.repeat_iterations_per_frame, cost.return_code))
-    frame_ms = FRAME_SECONDS * 1000
+    frame_ms = facts.frame_seconds * 1000
     floor = cost.worst_cycles / frame_ms
-    search = FullRateSearch(com, font, cost.startup_cycles, progress)
+    search = FullRateSearch(com, font, cost.startup_cycles, facts, progress)
     lowest, confirming = search.search(floor)
     ratio = lowest / floor
     size_row = Row("DOS: SCROLLER.COM size", "%d bytes" % size, "1 KiB: 1024 bytes", "%.3f ×" % (size / SIZE_LIMIT),
@@ -130,21 +129,21 @@ def rows(build, progress):
             "%d runs at it (search: %d rounds)" % (CONFIRMING_RUNS, search.rounds)),
         size_row,
     ]
-    notes = [frame_note(cost, frame_ms), search_note(search, lowest, confirming)]
+    notes = [frame_note(cost, facts, frame_ms), search_note(search, lowest, confirming)]
     return result, notes
 
 
-def frame_note(cost, frame_ms):
+def frame_note(cost, facts, frame_ms):
     loops = "; ".join("%04Xh–%04Xh: %d instructions × %d%s" % (first, last, count, times,
                                                               " (%s)" % kind if kind else "")
                       for first, last, count, times, kind in cost.worst_loops)
     return ("SCROLLER.COM's frame pass, executed on its objdump disassembly: %d cycles for the slowest frame "
-            "(%d on average, %d for the fastest, over %d frames), of which %d are the 16 × 158 REP MOVSW word "
+            "(%d on average, %d for the fastest, over %d frames), of which %d are the %d × %d REP MOVSW word "
             "moves; DOSBox's normal core takes one cycle per instruction, prefixes included, and a REP string "
             "instruction gives back its own cycle and takes one per iteration. Loop bodies of the slowest frame: "
             "%s. Start-up and end, which no retrace paces: %d cycles (%.0f ms at the floor)."
             % (cost.worst_cycles, round(cost.mean_cycles), cost.best_cycles, cost.frames,
-               cost.repeat_iterations_per_frame, loops, cost.startup_cycles,
+               cost.repeat_iterations_per_frame, facts.band_rows, facts.band_words_per_row, loops, cost.startup_cycles,
                cost.startup_cycles / (cost.worst_cycles / frame_ms)))
 
 

@@ -1,7 +1,7 @@
-"""SCROLLER.COM in DOSBox, in a folder of its own: the program's time taken
-from two files a batch file writes just before and just after it (DOSBox
-writes them through the host's file system, so their times are the host's
-clock), DOSBox's own wall and CPU time from the process."""
+"""SCROLLER.COM in DOSBox, in a folder of its own, through
+scripts/dosbox-session --timed: the program's time taken from the two marker
+files it has written just before and just after the program, DOSBox's own
+wall and CPU time from the process."""
 
 import os
 import shutil
@@ -9,44 +9,11 @@ import tempfile
 import time
 from dataclasses import dataclass
 
-from timing import Process
+from timing import SCRIPTS, Process
 
 BEFORE = "BEFORE.TXT"
 AFTER = "AFTER.TXT"
-FAILED = "FAILED.TXT"
-START_ATTEMPTS = 3
-
-# A 386 with an S3 card, no sound: only the speed is left to the caller.
-FIXED_SPEED_SETTINGS = """[sdl]
-fullscreen=false
-output=surface
-[dosbox]
-machine=svga_s3
-[render]
-frameskip=0
-[cpu]
-core=normal
-cputype=386
-cycles={cycles}
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-"""
-
-AUTOEXEC = """[autoexec]
-mount c "{folder}"
-c:
-call RUN.BAT
-exit
-"""
-
-# IF ERRORLEVEL 1 holds for any return code but 0. A redirection on an IF
-# line is opened whether the IF holds or not, so the failure mark has a line
-# of its own.
-BATCH = "\r\n".join([
-    "@ECHO OFF", "ECHO before>" + BEFORE, "SCROLLER.COM", "ECHO after>" + AFTER,
-    "IF ERRORLEVEL 1 GOTO FAILED", "GOTO END", ":FAILED", "ECHO failed>" + FAILED, ":END", ""])
+RETURN_CODE = "RC.TXT"
 
 
 @dataclass
@@ -62,31 +29,27 @@ class DosRun:
 
 
 class DosboxSession:
-    def __init__(self, com_path, font_path, settings, display=None, work_root=None):
+    """cycles: the 386's speed ("fixed 3000"); None for DOSBox at its defaults."""
+
+    def __init__(self, com_path, font_path, cycles=None, display=None, work_root=None):
         self.folder = tempfile.mkdtemp(prefix="scroller-bench-dosbox-", dir=work_root)
         shutil.copy(com_path, os.path.join(self.folder, "SCROLLER.COM"))
         shutil.copy(font_path, os.path.join(self.folder, "FONT.DAT"))
-        with open(os.path.join(self.folder, "dosbox.conf"), "w") as conf:
-            conf.write(settings + AUTOEXEC.format(folder=self.folder))
-        with open(os.path.join(self.folder, "RUN.BAT"), "w", newline="") as batch:
-            batch.write(BATCH)
-        self.environment = dict(os.environ, HOME=self.folder, SDL_AUDIODRIVER="dummy")
+        self.argv = [os.path.join(SCRIPTS, "dosbox-session"), "--timed"]
+        if cycles:
+            self.argv += ["--cycles", cycles]
+        self.environment = dict(os.environ)
         if display:
-            self.environment.update(SDL_VIDEODRIVER="x11", DISPLAY=display)
-        else:
-            self.environment["SDL_VIDEODRIVER"] = "dummy"
+            self.argv.append("--window")
+            self.environment["DISPLAY"] = display
+        self.argv += [self.folder, "SCROLLER.COM"]
         self.process = None
 
     def path(self, name):
         return os.path.join(self.folder, name)
 
     def start(self):
-        for name in (BEFORE, AFTER, FAILED):
-            if os.path.exists(self.path(name)):
-                os.remove(self.path(name))
-        self.process = Process(["dosbox", "-conf", self.path("dosbox.conf")], self.environment,
-                               cwd=self.folder, log_path=self.path("dosbox.log"))
-        self.attempts = getattr(self, "attempts", 0) + 1
+        self.process = Process(self.argv, self.environment, cwd=self.folder, log_path=self.path("dosbox.log"))
 
     def log(self):
         with open(self.path("dosbox.log"), errors="replace") as f:
@@ -100,19 +63,19 @@ class DosboxSession:
             return None
         return (os.stat(self.path(AFTER)).st_mtime_ns - os.stat(self.path(BEFORE)).st_mtime_ns) / 1e9
 
+    def failed(self):
+        try:
+            with open(self.path(RETURN_CODE)) as f:
+                return int(f.read()) != 0
+        except (OSError, ValueError):
+            return True
+
     def finish(self, program_deadline, start_timeout=20.0):
         """Waits for the program to end within program_deadline seconds of
         its start; a program still running then is stopped."""
         started_by = time.monotonic() + start_timeout
         while not self.program_started():
-            if self.process.poll() is not None and not self.program_started():
-                # SDL 1.2 now and then can't open a fresh X display; DOSBox
-                # then ends at once, and another try works.
-                if "Couldn't open X11 display" in self.log() and self.attempts < START_ATTEMPTS:
-                    self.start()
-                    continue
-                raise RuntimeError("SCROLLER.COM did not start in DOSBox:\n" + self.log())
-            if time.monotonic() > started_by:
+            if self.process.poll() is not None or time.monotonic() > started_by:
                 self.process.kill()
                 raise RuntimeError("SCROLLER.COM did not start in DOSBox:\n" + self.log())
             time.sleep(0.005)
@@ -126,7 +89,7 @@ class DosboxSession:
         if result is None:
             self.process.kill()
             result = self.process.result
-        return DosRun(self.program_seconds(), result.wall, result.cpu, os.path.exists(self.path(FAILED)))
+        return DosRun(self.program_seconds(), result.wall, result.cpu, self.failed())
 
     def close(self):
         if self.process is not None:

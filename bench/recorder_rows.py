@@ -3,31 +3,26 @@ ffmpeg making one from the recorder's PNG frames; and the PNG frames alone."""
 
 import os
 import shutil
-import subprocess
 import tempfile
 
+import program_facts
 from timing import median, run_timed
 from table import Row, judged, seconds, skipped
 
 RUNS = 3
 SPEED_TARGET = 5.0
-REFRESH_HZ = 70.086
-FULL_RUN_PASSES = 1137
-# The recorder's GIF keeps every other frame; ffmpeg is given the same rate.
-GIF_RATE = REFRESH_HZ / 2
 # Every frame holds only DAC colours, at most 256 of them: a palette taken
 # from all frames is exact, so no dithering is wanted. diff_mode=rectangle
 # and the GIF muxer's default offsetting store only what changed.
 FFMPEG_FILTER = ("fps=%.3f,split[frames][again];"
                  "[frames]palettegen=max_colors=256:stats_mode=full:reserve_transparent=0[palette];"
-                 "[again][palette]paletteuse=dither=none:diff_mode=rectangle" % GIF_RATE)
+                 "[again][palette]paletteuse=dither=none:diff_mode=rectangle")
 FFMPEG_PALETTE_NOTE = "ffmpeg: one palette from all frames (palettegen stats_mode=full), paletteuse dither=none"
 
 
-def has_gif_option(recorder, folder):
-    probe = subprocess.run([recorder, "--gif", os.path.join(folder, "probe.gif"), "--frames", "1", "--quiet"],
-                           cwd=folder, capture_output=True, text=True)
-    return probe.returncode == 0
+def gif_rate(facts):
+    # The recorder's GIF keeps every other frame; ffmpeg is given the same rate.
+    return facts.refresh_hz / 2
 
 
 def checked(result, what):
@@ -44,18 +39,18 @@ def gif_run(recorder, folder, path):
     return checked(run_timed([recorder, "--gif", path, "--quiet"], cwd=folder, timeout=300), "scroller-record --gif")
 
 
-def ffmpeg_run(frames, path, log):
-    argv = ["ffmpeg", "-nostdin", "-v", "error", "-y", "-framerate", "%.3f" % REFRESH_HZ,
-            "-i", os.path.join(frames, "frame-%05d.png"), "-vf", FFMPEG_FILTER, "-loop", "0", path]
+def ffmpeg_run(frames, path, log, facts):
+    argv = ["ffmpeg", "-nostdin", "-v", "error", "-y", "-framerate", "%.3f" % facts.refresh_hz,
+            "-i", os.path.join(frames, "frame-%05d.png"), "-vf", FFMPEG_FILTER % gif_rate(facts), "-loop", "0", path]
     return checked(run_timed(argv, log_path=log, timeout=300), "ffmpeg")
 
 
 def rows(build, progress):
     recorder = os.path.join(build, "scroller-record")
+    facts = program_facts.load(build)
     folder = tempfile.mkdtemp(prefix="scroller-bench-record-")
     try:
         shutil.copy(os.path.join(build, "font.dat"), folder)
-        gif = has_gif_option(recorder, folder)
         have_ffmpeg = shutil.which("ffmpeg") is not None
         png_times, gif_times, gif_sizes, ffmpeg_times, ffmpeg_sizes = [], [], [], [], []
         frame_count = 0
@@ -65,13 +60,12 @@ def rows(build, progress):
             shutil.rmtree(frames, ignore_errors=True)
             png_times.append(png_run(recorder, folder, "frames").wall)
             frame_count = len([name for name in os.listdir(frames) if name.endswith(".png")])
-            if gif:
-                path = os.path.join(folder, "recorder.gif")
-                gif_times.append(gif_run(recorder, folder, path).wall)
-                gif_sizes.append(os.path.getsize(path))
+            path = os.path.join(folder, "recorder.gif")
+            gif_times.append(gif_run(recorder, folder, path).wall)
+            gif_sizes.append(os.path.getsize(path))
             if have_ffmpeg:
                 path = os.path.join(folder, "ffmpeg.gif")
-                ffmpeg_times.append(ffmpeg_run(frames, path, os.path.join(folder, "ffmpeg.log")).wall)
+                ffmpeg_times.append(ffmpeg_run(frames, path, os.path.join(folder, "ffmpeg.log"), facts).wall)
                 ffmpeg_sizes.append(os.path.getsize(path))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
@@ -79,7 +73,7 @@ def rows(build, progress):
     runs = "%d runs" % RUNS
     png = median(png_times)
     result = []
-    if gif and have_ffmpeg:
+    if have_ffmpeg:
         gif_time, ffmpeg_time = median(gif_times), median(ffmpeg_times)
         path_time = png + ffmpeg_time
         gif_size, ffmpeg_size = median(gif_sizes), median(ffmpeg_sizes)
@@ -93,12 +87,13 @@ def rows(build, progress):
                 judged(gif_size <= ffmpeg_size), runs),
         ]
     else:
-        reason = "scroller-record has no --gif" if not gif else "ffmpeg is not installed"
+        reason = "ffmpeg is not installed"
         result += [skipped("Recorder: --gif of the whole run, time", reason, "≥ %g × faster" % SPEED_TARGET),
                    skipped("Recorder: --gif of the whole run, size", reason, "no larger")]
-    shown = FULL_RUN_PASSES / REFRESH_HZ
+    shown = facts.full_run_passes / facts.refresh_hz
     result.append(Row("Recorder: --png of all %d frames, time" % frame_count, seconds(png),
-                      "the run as shown at 70.086 Hz: " + seconds(shown), "%.1f × faster than shown" % (shown / png),
+                      "the run as shown at %.3f Hz: %s" % (facts.refresh_hz, seconds(shown)), "%.1f × faster than shown" % (shown / png),
                       "—", "—", runs))
-    notes = [FFMPEG_PALETTE_NOTE + ", %.3f frames a second (every other frame), with its default threads." % GIF_RATE]
+    notes = [FFMPEG_PALETTE_NOTE + ", %.3f frames a second (every other frame), with its default threads."
+             % gif_rate(facts)]
     return result, notes

@@ -1,5 +1,5 @@
 """Running a program and taking its wall and CPU time, and starting the X
-servers the windowed runs need."""
+servers the windowed runs need, through scripts/xvfb-session."""
 
 import os
 import select
@@ -9,6 +9,8 @@ import subprocess
 import threading
 import time
 from dataclasses import dataclass
+
+SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "scripts")
 
 
 @dataclass
@@ -75,7 +77,7 @@ class VirtualDisplay:
     def __init__(self, log_path):
         reading, writing = os.pipe()
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(writing), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+            [os.path.join(SCRIPTS, "xvfb-session"), str(writing)],
             pass_fds=(writing,), stdin=subprocess.DEVNULL, stdout=open(log_path, "wb"), stderr=subprocess.STDOUT,
             start_new_session=True)
         os.close(writing)

@@ -3,9 +3,11 @@
 // the mode-13h frame buffer. One header, two implementations: real-mode DOS
 // (platform/dos) and a software PC for every other host (platform/emulated).
 //
-// The interface stays freestanding: fixed-width integers, no STL, no heap, no
-// exceptions. The frame buffer lives at A000:0000, outside the program's own
-// segment, so it is addressed by 16-bit offsets rather than C++ pointers.
+// The interface stays freestanding: fixed-width integers, no STL, no heap.
+// terminate does not return: DOS ends the process, and the software PC
+// unwinds the program's calls back to its run. The frame buffer lives at
+// A000:0000, outside the program's own segment, so it is addressed by 16-bit
+// offsets rather than C++ pointers.
 #pragma once
 
 #include <stdint.h>
@@ -37,7 +39,8 @@ void port_out(uint16_t port, uint8_t value);
 // The word at 0040:0017h (keyboard flag bytes 0417h and 0418h).
 uint16_t read_keyboard_flags();
 
-// Makes segment A000h the target of the frame-buffer operations below.
+// Makes segment A000h the target of the frame-buffer operations below, until
+// a BIOS or DOS call, which may change the segment register that holds it.
 void select_frame_buffer();
 
 // A byte store at A000:offset.
@@ -48,7 +51,8 @@ void frame_buffer_store(uint16_t offset, uint8_t value);
 // clear).
 void frame_buffer_move_words(uint16_t destination, uint16_t source, uint16_t count);
 
-// The ports and values the program works with.
+// The ports, registers, modes and bits the program and the software PC work
+// with.
 namespace pc {
 constexpr uint16_t crtc_index_port = 0x3D4;
 constexpr uint16_t crtc_data_port = 0x3D5;
@@ -56,15 +60,50 @@ constexpr uint16_t dac_write_index_port = 0x3C8;
 constexpr uint16_t dac_data_port = 0x3C9;
 constexpr uint16_t input_status_1_port = 0x3DA;
 
+// CRTC registers.
 constexpr uint8_t crtc_maximum_scan_line = 0x09;
+
+// Input Status #1 bits.
+constexpr uint8_t display_disabled_bit = 0x01;
 constexpr uint8_t vertical_retrace_bit = 0x08;
 
-constexpr uint16_t keyboard_ctrl_bit = 0x0004;
-constexpr uint16_t keyboard_alt_bit = 0x0008;
-
+// INT 10h, AH = 00h: the modes, and AL bit 7 to keep video memory.
 constexpr uint8_t graphics_mode = 0x13; // 320 x 200, 256 colours
 constexpr uint8_t text_mode = 0x03;     // 80 x 25 colour text
+constexpr uint8_t video_mode_no_clear = 0x80;
 
+// Mode 13h's frame buffer: segment A000h, one byte a pixel, row by row.
+constexpr uint16_t frame_buffer_segment = 0xA000;
 constexpr uint16_t screen_width = 320;
 constexpr uint16_t screen_height = 200;
+
+// The BIOS data area at 0040:0000 and its keyboard flag bytes, 0417h and
+// 0418h, which read_keyboard_flags returns as one word, 0417h the low byte.
+constexpr uint16_t bios_data_segment = 0x0040;
+constexpr uint8_t keyboard_flags_offset = 0x17;
+constexpr uint8_t keyboard_flags_2_offset = 0x18;
+
+// Bits of 0417h.
+namespace keyboard_flag {
+constexpr uint8_t right_shift = 0x01;
+constexpr uint8_t left_shift = 0x02;
+constexpr uint8_t ctrl = 0x04;
+constexpr uint8_t alt = 0x08;
+constexpr uint8_t scroll_lock = 0x10;
+constexpr uint8_t num_lock = 0x20;
+constexpr uint8_t caps_lock = 0x40;
+constexpr uint8_t insert = 0x80;
+} // namespace keyboard_flag
+
+// Bits of 0418h.
+namespace keyboard_flag_2 {
+constexpr uint8_t left_ctrl = 0x01;
+constexpr uint8_t left_alt = 0x02;
+constexpr uint8_t sys_req = 0x04;
+constexpr uint8_t pause = 0x08;
+constexpr uint8_t scroll_lock_down = 0x10;
+constexpr uint8_t num_lock_down = 0x20;
+constexpr uint8_t caps_lock_down = 0x40;
+constexpr uint8_t insert_down = 0x80;
+} // namespace keyboard_flag_2
 } // namespace pc

@@ -4,7 +4,9 @@
 
 #include <stdint.h>
 
+#include "platform/pc.h"
+
 constexpr uint16_t band_first_row = 4;
 constexpr uint16_t band_rows = 16;
 constexpr uint16_t band_step = 4; // pixels per frame, the width of a glyph column
-constexpr uint16_t band_entry_column = 320 - band_step;
+constexpr uint16_t band_entry_column = pc::screen_width - band_step;

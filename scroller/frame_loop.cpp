@@ -4,6 +4,7 @@
 #include "scroller/band.h"
 #include "scroller/display.h"
 #include "scroller/message.h"
+#include "scroller/renderer.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ void wait_for_retrace()
 
 bool ctrl_and_alt_held()
 {
-    const uint16_t both = pc::keyboard_ctrl_bit | pc::keyboard_alt_bit;
+    const uint16_t both = pc::keyboard_flag::ctrl | pc::keyboard_flag::alt;
     return (read_keyboard_flags() & both) == both;
 }
 

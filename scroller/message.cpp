@@ -1,5 +1,7 @@
 #include "scroller/message.h"
 
+#include "platform/program_state.h"
+
 // Three spaces, 56 characters of text, two spaces, the emblem glyph "O",
 // nine spaces, and the end marker.
 const uint8_t scroll_message[scroll_message_length + 2] =
@@ -10,7 +12,7 @@ const uint8_t scroll_message[scroll_message_length + 2] =
 
 const char character_set[] = "abcdefghijklmnopqrstuvwxyz 0123456789-:!()./\\,*+O";
 
-const uint8_t *message_start;
-uint16_t char_index;
-uint16_t glyph_column;
-uint16_t message_done;
+PROGRAM_STATE const uint8_t *message_start;
+PROGRAM_STATE uint16_t char_index;
+PROGRAM_STATE uint16_t glyph_column;
+PROGRAM_STATE uint16_t message_done;

@@ -1,5 +1,5 @@
 // The built-in text, the characters the font has glyphs for, and the cursor
-// that walks the text one glyph column at a time.
+// that walks the text one glyph column at a time (scroller/renderer.h).
 #pragma once
 
 #include <stdint.h>
@@ -17,8 +17,3 @@ extern const uint8_t *message_start; // where the text to show begins
 extern uint16_t char_index;          // current character, from message_start
 extern uint16_t glyph_column;        // column of it drawn next, 0 to 15
 extern uint16_t message_done;        // 1 once the end marker is met
-
-// Draws the current glyph column into columns 316 to 319 of the scroll band
-// and moves the cursor on. At the end marker it sets message_done instead; a
-// character with no glyph ends the process with return code 19.
-void draw_next_column();

@@ -1,7 +1,8 @@
 #include "scroller/display.h"
 
-// Entry 1's red is 40 rather than 43, and the blues step by 4 from entry 38
-// to 39: the program's colours, kept as they are.
+// Entry 1's red is 40 where the other dim reds are 43, and the blues step by
+// 4 from entry 38 to 39 where the rest step by 3: both are the program's
+// defined colours, not slips to correct. Fonts are drawn against them.
 const uint8_t palette_table[palette_entries * 3] = {
     0, 0, 0,    40, 0, 0,   0, 43, 0,   0, 43, 43,
     43, 0, 0,   43, 0, 43,  43, 22, 0,  43, 43, 43,

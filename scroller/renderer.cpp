@@ -1,3 +1,5 @@
+#include "scroller/renderer.h"
+
 #include "platform/pc.h"
 #include "scroller/band.h"
 #include "scroller/message.h"
@@ -27,7 +29,8 @@ void draw_next_column()
         message_done = 1;
         return;
     }
-    // Looked up afresh for every column: there is no character-to-glyph table.
+    // Looked up afresh for every column, the program's defined way: at most 49
+    // compares, and no table to build or keep.
     const uint16_t glyph = glyph_number_of(c);
 
     uint16_t source = font_bitmap_offset + glyph_size * glyph + glyph_column;

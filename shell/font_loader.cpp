@@ -1,13 +1,15 @@
 #include "shell/font_loader.h"
 
 #include "platform/pc.h"
+#include "platform/program_state.h"
 
-uint8_t font_buffer[font_file_size];
+PROGRAM_STATE uint8_t font_buffer[font_file_size];
 
 namespace {
 
 const char font_file_name[] = "font.dat";
-// Line feed before carriage return: the bytes are the program's own.
+// Line feed before carriage return: the program's defined failure text, byte
+// for byte, which a redirected standard output receives unchanged.
 const char font_failure_text[] = " SHIT ! \n\r$";
 
 [[noreturn]] void report_font_failure()

@@ -14,8 +14,8 @@ protected:
 
     uint8_t read_crtc(uint8_t index)
     {
-        port_out(0x3D4, index);
-        return port_in(0x3D5);
+        port_out(pc::crtc_index_port, index);
+        return port_in(pc::crtc_data_port);
     }
 
     fake_host host;
@@ -30,20 +30,20 @@ TEST_F(emulated_pc_test, mode_set_clears_memory_and_loads_the_mode_defaults)
         uint8_t entry_1[3];
     };
     const mode_case cases[] = {
-        {0x13, 0x41, {0, 0, 42}},
-        {0x03, 0x4F, {0, 0, 42}},
+        {pc::graphics_mode, 0x41, {0, 0, 42}},
+        {pc::text_mode, 0x4F, {0, 0, 42}},
     };
     for (const mode_case &c : cases) {
         SCOPED_TRACE(c.mode);
         frame_buffer_store(0, 7);
         frame_buffer_store(63999, 9);
-        port_out(0x3C8, 1);
-        port_out(0x3C9, 63);
+        port_out(pc::dac_write_index_port, 1);
+        port_out(pc::dac_data_port, 63);
         set_video_mode(c.mode);
         EXPECT_EQ(pc.video_mode, c.mode);
         EXPECT_EQ(pc.video_memory.bytes[0], 0);
         EXPECT_EQ(pc.video_memory.bytes[63999], 0);
-        EXPECT_EQ(read_crtc(0x09), c.maximum_scan_line);
+        EXPECT_EQ(read_crtc(pc::crtc_maximum_scan_line), c.maximum_scan_line);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(pc.dac.entries[1][i], c.entry_1[i]);
     }
@@ -70,21 +70,21 @@ TEST_F(emulated_pc_test, mode_13h_palette_has_the_standard_landmarks)
 
 TEST_F(emulated_pc_test, mode_set_with_bit_7_keeps_memory_and_unknown_modes_change_nothing)
 {
-    set_video_mode(0x13);
+    set_video_mode(pc::graphics_mode);
     frame_buffer_store(100, 5);
-    set_video_mode(0x93);
+    set_video_mode(pc::graphics_mode | pc::video_mode_no_clear);
     EXPECT_EQ(pc.video_memory.bytes[100], 5);
     set_video_mode(0x12);
-    EXPECT_EQ(pc.video_mode, 0x13);
+    EXPECT_EQ(pc.video_mode, pc::graphics_mode);
     EXPECT_EQ(pc.video_memory.bytes[100], 5);
 }
 
 TEST_F(emulated_pc_test, dac_index_advances_after_every_third_byte_and_keeps_6_bits)
 {
-    port_out(0x3C8, 254);
+    port_out(pc::dac_write_index_port, 254);
     const uint8_t bytes[] = {1, 2, 3, 4, 5, 0xFF, 7, 8, 9};
     for (uint8_t b : bytes)
-        port_out(0x3C9, b);
+        port_out(pc::dac_data_port, b);
     EXPECT_EQ(pc.dac.entries[254][0], 1);
     EXPECT_EQ(pc.dac.entries[254][2], 3);
     EXPECT_EQ(pc.dac.entries[255][0], 4);
@@ -93,23 +93,23 @@ TEST_F(emulated_pc_test, dac_index_advances_after_every_third_byte_and_keeps_6_b
     EXPECT_EQ(pc.dac.entries[0][2], 9);
 
     // A new index restarts at red.
-    port_out(0x3C9, 11);
-    port_out(0x3C8, 10);
-    port_out(0x3C9, 12);
+    port_out(pc::dac_data_port, 11);
+    port_out(pc::dac_write_index_port, 10);
+    port_out(pc::dac_data_port, 12);
     EXPECT_EQ(pc.dac.entries[1][0], 11);
     EXPECT_EQ(pc.dac.entries[10][0], 12);
 }
 
 TEST_F(emulated_pc_test, crtc_registers_keep_all_8_bits_and_the_index_stays)
 {
-    set_video_mode(0x13);
-    port_out(0x3D4, 0x09);
-    const uint8_t value = port_in(0x3D5);
-    port_out(0x3D5, static_cast<uint8_t>((value & 0xE0) | 0x10));
-    EXPECT_EQ(port_in(0x3D4), 0x09);
-    EXPECT_EQ(port_in(0x3D5), 0x50);
-    port_out(0x3D5, 0xFF);
-    EXPECT_EQ(read_crtc(0x09), 0xFF);
+    set_video_mode(pc::graphics_mode);
+    port_out(pc::crtc_index_port, pc::crtc_maximum_scan_line);
+    const uint8_t value = port_in(pc::crtc_data_port);
+    port_out(pc::crtc_data_port, static_cast<uint8_t>((value & 0xE0) | 0x10));
+    EXPECT_EQ(port_in(pc::crtc_index_port), pc::crtc_maximum_scan_line);
+    EXPECT_EQ(port_in(pc::crtc_data_port), 0x50);
+    port_out(pc::crtc_data_port, 0xFF);
+    EXPECT_EQ(read_crtc(pc::crtc_maximum_scan_line), 0xFF);
     EXPECT_EQ(read_crtc(0x08), 0x00); // neighbours untouched
     EXPECT_EQ(read_crtc(0x0A), 0x00);
     EXPECT_EQ(read_crtc(0x40), 0x00); // past the last register
@@ -119,8 +119,8 @@ TEST_F(emulated_pc_test, keyboard_word_is_the_two_bios_bytes)
 {
     set_keyboard_flags(pc, 0x0C, 0xA5);
     EXPECT_EQ(read_keyboard_flags(), 0xA50C);
-    EXPECT_EQ(pc.bios_data.bytes[0x17], 0x0C);
-    EXPECT_EQ(pc.bios_data.bytes[0x18], 0xA5);
+    EXPECT_EQ(pc.bios_data.bytes[pc::keyboard_flags_offset], 0x0C);
+    EXPECT_EQ(pc.bios_data.bytes[pc::keyboard_flags_2_offset], 0xA5);
 }
 
 TEST_F(emulated_pc_test, retrace_bit_is_seen_once_per_frame_boundary)
@@ -131,19 +131,19 @@ TEST_F(emulated_pc_test, retrace_bit_is_seen_once_per_frame_boundary)
     } frozen;
     power_on(pc, frozen);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(port_in(0x3DA) & 0x08, 0);
+        EXPECT_EQ(port_in(pc::input_status_1_port) & pc::vertical_retrace_bit, 0);
     EXPECT_EQ(frozen.retraces, 3);
 
     // Several boundaries passed at once still give one retrace.
     frame_clock_advance(pc.clock);
     frame_clock_advance(pc.clock);
-    EXPECT_EQ(port_in(0x3DA) & 0x08, 0x08);
-    EXPECT_EQ(port_in(0x3DA) & 0x08, 0);
+    EXPECT_EQ(port_in(pc::input_status_1_port) & pc::vertical_retrace_bit, pc::vertical_retrace_bit);
+    EXPECT_EQ(port_in(pc::input_status_1_port) & pc::vertical_retrace_bit, 0);
 
     // A host that advances the clock when polled gives one retrace per poll.
     power_on(pc, host);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(port_in(0x3DA) & 0x08, 0x08);
+        EXPECT_EQ(port_in(pc::input_status_1_port) & pc::vertical_retrace_bit, pc::vertical_retrace_bit);
     EXPECT_EQ(host.retraces, 5);
 }
 

@@ -1,6 +1,7 @@
 // scroller-record as a user runs it: a subprocess in a directory of its own.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "scroller/frame_loop.h"
+#include "shell/font_loader.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/png_picture.h"
@@ -49,6 +52,14 @@ public:
 };
 
 const std::string failure_text = " SHIT ! \n\r";
+const std::string full_run = std::to_string(full_run_retraces) + " retraces";
+
+std::string frame_file_name(int frame)
+{
+    char name[32];
+    snprintf(name, sizeof name, "frame-%05d.png", frame);
+    return name;
+}
 
 TEST_F(recorder_run, font_files_good_and_bad)
 {
@@ -57,7 +68,7 @@ TEST_F(recorder_run, font_files_good_and_bad)
         std::function<void(recorder_run &)> make;
         int exit_code;
         std::string output;
-        const char *summary;
+        std::string summary;
     };
     const font_case cases[] = {
         {"missing", [](recorder_run &) {}, 1, failure_text, "0 retraces, mode 03h, return code 1"},
@@ -65,14 +76,14 @@ TEST_F(recorder_run, font_files_good_and_bad)
          "0 retraces, mode 03h, return code 1"},
         {"dangling link", [](recorder_run &r) { fs::create_symlink("nowhere", r.directory / "font.dat"); }, 1,
          failure_text, "return code 1"},
-        {"empty", [](recorder_run &r) { r.write_font(0); }, 0, "", "1136 retraces, mode 03h, return code 0"},
-        {"short", [](recorder_run &r) { r.write_font(1000); }, 0, "", "1136 retraces"},
-        {"exact", [](recorder_run &r) { r.write_font(16786); }, 0, "", "1136 retraces"},
-        {"long", [](recorder_run &r) { r.write_font(100000); }, 0, "", "1136 retraces"},
+        {"empty", [](recorder_run &r) { r.write_font(0); }, 0, "", full_run + ", mode 03h, return code 0"},
+        {"short", [](recorder_run &r) { r.write_font(1000); }, 0, "", full_run},
+        {"exact", [](recorder_run &r) { r.write_font(font_file_size); }, 0, "", full_run},
+        {"long", [](recorder_run &r) { r.write_font(100000); }, 0, "", full_run},
         {"upper-case name", [](recorder_run &r) {
-             r.write_font(16786);
+             r.write_font(font_file_size);
              fs::rename(r.directory / "font.dat", r.directory / "FONT.DAT");
-         }, 0, "", "1136 retraces"},
+         }, 0, "", full_run},
     };
     for (const font_case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,7 +109,7 @@ TEST_F(recorder_run, dir_is_where_the_program_finds_its_font)
     const auto font_named = [](const char *name) {
         return [name](const fs::path &there) {
             fs::create_directory(there);
-            write_whole(there / name, random_bytes(16786, 5));
+            write_whole(there / name, random_bytes(font_file_size, 5));
         };
     };
     const dir_case cases[] = {
@@ -112,7 +123,7 @@ TEST_F(recorder_run, dir_is_where_the_program_finds_its_font)
     for (const dir_case &c : cases) {
         SCOPED_TRACE(c.name);
         fresh_directory();
-        write_font(16786); // in the process's directory, which must not count
+        write_font(font_file_size); // in the process's directory, which must not count
         temporary_directory other("scroller-dir");
         const fs::path there = other.path() / "there";
         c.make(there);
@@ -132,7 +143,7 @@ TEST_F(recorder_run, unreadable_font_fails_like_a_missing_one)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "root reads files whatever their permissions";
-    write_font(16786);
+    write_font(font_file_size);
     fs::permissions(directory / "font.dat", fs::perms::none);
     const run_result result = run("--quiet");
     EXPECT_EQ(result.exit_code, 1);
@@ -141,10 +152,11 @@ TEST_F(recorder_run, unreadable_font_fails_like_a_missing_one)
 
 TEST_F(recorder_run, arguments_are_the_recorders_own)
 {
-    write_font(16786);
+    write_font(font_file_size);
     const run_result help = run("--help");
     EXPECT_EQ(help.exit_code, 0);
-    EXPECT_NE(help.standard_output.find("--png DIR"), std::string::npos);
+    for (const char *option : {"--png DIR", "--gif FILE"})
+        EXPECT_NE(help.standard_output.find(option), std::string::npos) << option;
     const run_result version = run("--version");
     EXPECT_EQ(version.exit_code, 0);
     EXPECT_TRUE(version.standard_output.starts_with("scroller-record (scroller) ")) << version.standard_output;
@@ -162,16 +174,18 @@ TEST_F(recorder_run, arguments_are_the_recorders_own)
 TEST_F(recorder_run, png_frames_show_the_band_on_stretched_rows)
 {
     // Glyph pixels all index 1: the band is palette entry 1, (40, 0, 0).
-    write_whole(directory / "font.dat", std::string(16786, '\x01'));
-    const run_result result = run("--png frames --frames 1,78,1136-1200 --final-png end.png");
+    write_whole(directory / "font.dat", std::string(font_file_size, '\x01'));
+    const std::string last = frame_file_name(full_run_retraces);
+    const run_result result = run("--png frames --frames 1,78," + std::to_string(full_run_retraces) + "-" +
+                                  std::to_string(full_run_retraces + 64) + " --final-png end.png");
     ASSERT_EQ(result.exit_code, 0) << result.standard_error;
 
     EXPECT_EQ(sorted_file_names(directory / "frames"),
-              (std::vector<std::string>{"frame-00001.png", "frame-00078.png", "frame-01136.png"}));
+              (std::vector<std::string>{"frame-00001.png", "frame-00078.png", last}));
 
     const uint8_t red = (40 << 2) | (40 >> 4);
     struct pixel_case {
-        const char *frame;
+        std::string frame;
         int x, scan_line;
         uint8_t red;
     };
@@ -179,8 +193,8 @@ TEST_F(recorder_run, png_frames_show_the_band_on_stretched_rows)
         {"frame-00001.png", 319, 68, red},  {"frame-00001.png", 311, 200, 0}, // only pass 1 drawn so far
         {"frame-00001.png", 316, 67, 0},    {"frame-00001.png", 316, 339, red},
         {"frame-00001.png", 316, 340, 0},   {"frame-00078.png", 0, 68, 0},     // pass 1 not yet at the left edge
-        {"frame-00078.png", 4, 68, red},    {"frame-01136.png", 0, 150, red},
-        {"frame-01136.png", 160, 399, 0},
+        {"frame-00078.png", 4, 68, red},    {last, 0, 150, red},
+        {last, 160, 399, 0},
     };
     for (const pixel_case &c : cases) {
         SCOPED_TRACE(std::string(c.frame) + " " + std::to_string(c.x) + "," + std::to_string(c.scan_line));
@@ -201,7 +215,7 @@ TEST_F(recorder_run, png_frames_show_the_band_on_stretched_rows)
 
 TEST_F(recorder_run, ctrl_and_alt_from_the_start_stop_after_one_retrace)
 {
-    write_font(16786);
+    write_font(font_file_size);
     const run_result result = run("--keys 0:ctrl+alt");
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_NE(result.standard_error.find("1 retraces, mode 03h, return code 0"), std::string::npos)
@@ -214,7 +228,7 @@ TEST_F(recorder_run, ctrl_and_alt_from_the_start_stop_after_one_retrace)
 
 TEST_F(recorder_run, an_unwritable_output_is_an_error_not_a_success)
 {
-    write_font(16786);
+    write_font(font_file_size);
     write_whole(directory / "blocker", "x");
     EXPECT_EQ(run("--png blocker").exit_code, 4);
     EXPECT_EQ(run("--final-png missing-dir/end.png").exit_code, 4);

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "scroller/frame_loop.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/png_picture.h"
@@ -42,6 +43,7 @@ const std::string record = "'" SCROLLER_RECORD "' ";
 const std::string font_tool = "'" FONT_TOOL "' ";
 const std::string window = "'" SCROLLER "' ";
 const std::string failure_text = " SHIT ! \n\r";
+const std::string full_run = std::to_string(full_run_retraces) + " retraces, mode 03h, return code 0";
 
 // For runs on an endless input: should a fault have a program read it
 // whole, it fails at once instead of taking the machine's memory.
@@ -206,7 +208,7 @@ TEST(safe_files, outputs_inputs_and_exit_codes)
              write_whole(d / "fonts.tga", good_font());
              fs::create_symlink("fonts.tga", d / "font.dat");
          },
-         record, 0, "", "1136 retraces, mode 03h, return code 0", {{"font.dat", "link"}, {"fonts.tga", "file"}}},
+         record, 0, "", full_run, {{"font.dat", "link"}, {"fonts.tga", "file"}}},
         {"font.dat a link to a FIFO",
          [](const fs::path &d) {
              make_fifo(d / "pipe");
@@ -220,7 +222,7 @@ TEST(safe_files, outputs_inputs_and_exit_codes)
              write_whole(d / "FONT.DAT", good_font());
              fs::create_directory(d / "Font.Dat");
          },
-         record, 0, "", "1136 retraces, mode 03h, return code 0", {{"FONT.DAT", "file"}, {"Font.Dat", "directory"}}},
+         record, 0, "", full_run, {{"FONT.DAT", "file"}, {"Font.Dat", "directory"}}},
         {"FONT.DAT a directory, Font.Dat good",
          [](const fs::path &d) {
              fs::create_directory(d / "FONT.DAT");

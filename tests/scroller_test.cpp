@@ -4,7 +4,6 @@
 
 #include <string.h>
 
-#include <random>
 #include <string>
 
 #include "frontends/common/program_run.h"
@@ -14,28 +13,27 @@
 #include "scroller/display.h"
 #include "scroller/frame_loop.h"
 #include "scroller/message.h"
+#include "scroller/renderer.h"
 #include "shell/font_loader.h"
-#include "shell/program_image.h"
+#include "platform/emulated/program_image.h"
 #include "tests/fake_host.h"
+#include "tests/support/random_bytes.h"
 
 namespace {
 
-constexpr int full_run_retraces = 71 * 16;
-const std::string glyph_order = "abcdefghijklmnopqrstuvwxyz 0123456789-:!()./\\,*+O";
+const std::string glyph_order = character_set;
+constexpr uint8_t ctrl_and_alt = pc::keyboard_flag::ctrl | pc::keyboard_flag::alt;
 
 std::vector<uint8_t> random_font(size_t size, unsigned seed)
 {
-    std::mt19937 generator(seed);
-    std::vector<uint8_t> font(size);
-    for (uint8_t &b : font)
-        b = static_cast<uint8_t>(generator());
-    return font;
+    const std::string bytes = test_support::random_bytes(size, seed);
+    return {bytes.begin(), bytes.end()};
 }
 
 uint8_t font_pixel(const std::vector<uint8_t> &font, int glyph, int column, int row)
 {
-    const size_t offset = 786 + 16 * glyph + column + 800 * row;
-    return offset < font.size() ? font[offset] : 0x20;
+    const size_t offset = font_bitmap_offset + glyph_size * glyph + column + font_row_stride * row;
+    return offset < font.size() ? font[offset] : font_buffer_fill;
 }
 
 // The byte that pass p (from 1) of the loop draws in band row r.
@@ -65,8 +63,9 @@ uint8_t drawn_in_pass(const std::vector<uint8_t> &font, int pass, int row)
                                                      << ": " << int(actual) << " != " << int(expected);
         }
     }
-    if (pc.crtc.registers[9] != 0x50)
-        return ::testing::AssertionFailure() << "maximum scan line " << int(pc.crtc.registers[9]);
+    if (pc.crtc.registers[pc::crtc_maximum_scan_line] != 0x50)
+        return ::testing::AssertionFailure() << "maximum scan line "
+                                             << int(pc.crtc.registers[pc::crtc_maximum_scan_line]);
     if (memcmp(pc.dac.entries, palette_table, sizeof palette_table) != 0 ||
         memcmp(pc.dac.entries[48], mode_13h_default_dac[48], 208 * 3) != 0)
         return ::testing::AssertionFailure() << "palette differs in frame " << n;
@@ -80,7 +79,7 @@ TEST(scroller_run, every_frame_of_a_full_run_is_the_one_drawn)
         size_t size;
     };
     // An exact font, and a short one whose missing bytes show as 20h.
-    const font_case cases[] = {{"exact", 16786}, {"short", 786 + 800 * 9 + 100}};
+    const font_case cases[] = {{"exact", font_file_size}, {"short", font_bitmap_offset + font_row_stride * 9 + 100}};
     for (const font_case &c : cases) {
         SCOPED_TRACE(c.name);
         fake_host host;
@@ -95,8 +94,8 @@ TEST(scroller_run, every_frame_of_a_full_run_is_the_one_drawn)
         EXPECT_EQ(run_scroller_program(host), 0);
         EXPECT_EQ(host.retraces, full_run_retraces);
         EXPECT_EQ(bad_frames, 0);
-        EXPECT_EQ(the_pc().video_mode, 0x03);
-        EXPECT_EQ(the_pc().crtc.registers[9], 0x4F);
+        EXPECT_EQ(the_pc().video_mode, pc::text_mode);
+        EXPECT_EQ(the_pc().crtc.registers[pc::crtc_maximum_scan_line], 0x4F);
         EXPECT_EQ(host.output, "");
         EXPECT_EQ(host.closed, 1);
     }
@@ -104,8 +103,8 @@ TEST(scroller_run, every_frame_of_a_full_run_is_the_one_drawn)
 
 TEST(scroller_run, message_has_its_fixed_shape)
 {
-    const std::string text(reinterpret_cast<const char *>(scroll_message), 71);
-    EXPECT_EQ(scroll_message[71], 0xFF);
+    const std::string text(reinterpret_cast<const char *>(scroll_message), scroll_message_length);
+    EXPECT_EQ(scroll_message[scroll_message_length], end_of_message);
     EXPECT_EQ(text.substr(0, 3), "   ");
     EXPECT_EQ(text.substr(59), "  O         ");
     for (const char c : text.substr(3, 56)) {
@@ -114,7 +113,6 @@ TEST(scroller_run, message_has_its_fixed_shape)
     }
     EXPECT_NE(text[3], ' ');
     EXPECT_NE(text[58], ' ');
-    EXPECT_EQ(std::string(character_set), glyph_order);
 }
 
 TEST(scroller_run, keys_end_the_run_only_when_ctrl_and_alt_are_both_held)
@@ -125,17 +123,17 @@ TEST(scroller_run, keys_end_the_run_only_when_ctrl_and_alt_are_both_held)
         int retraces;
     };
     const key_case cases[] = {
-        {"ctrl and alt", 0x0C, 0x00, 1},
+        {"ctrl and alt", ctrl_and_alt, 0x00, 1},
         {"ctrl and alt with everything else", 0xFF, 0xFF, 1},
-        {"ctrl", 0x04, 0x00, full_run_retraces},
-        {"alt", 0x08, 0x00, full_run_retraces},
+        {"ctrl", pc::keyboard_flag::ctrl, 0x00, full_run_retraces},
+        {"alt", pc::keyboard_flag::alt, 0x00, full_run_retraces},
         {"shifts, locks, insert", 0xF3, 0x00, full_run_retraces},
         {"every bit of 0418h", 0x00, 0xFF, full_run_retraces},
     };
     for (const key_case &c : cases) {
         SCOPED_TRACE(c.name);
         fake_host host;
-        const std::vector<uint8_t> font = random_font(16786, 3);
+        const std::vector<uint8_t> font = random_font(font_file_size, 3);
         host.files["font.dat"] = font;
         host.keys_at_start = c.flags;
         host.keys_2_at_start = c.flags_2;
@@ -147,17 +145,17 @@ TEST(scroller_run, keys_end_the_run_only_when_ctrl_and_alt_are_both_held)
         EXPECT_EQ(run_scroller_program(host), 0);
         EXPECT_EQ(host.retraces, c.retraces);
         EXPECT_TRUE(first_frame_right);
-        EXPECT_EQ(the_pc().video_mode, 0x03);
+        EXPECT_EQ(the_pc().video_mode, pc::text_mode);
     }
 }
 
 TEST(scroller_run, keys_pressed_mid_run_end_it_after_the_next_retrace)
 {
     fake_host host;
-    host.files["font.dat"] = random_font(16786, 5);
+    host.files["font.dat"] = random_font(font_file_size, 5);
     host.at_retrace = [](emulated_pc &pc, int n) {
         if (n == 100)
-            set_keyboard_flags(pc, 0x0C, 0);
+            set_keyboard_flags(pc, ctrl_and_alt, 0);
     };
     EXPECT_EQ(run_scroller_program(host), 0);
     EXPECT_EQ(host.retraces, 100);
@@ -169,13 +167,14 @@ protected:
     void SetUp() override
     {
         power_on(the_pc(), host);
-        reset_program_image();
+        load_program_image();
         // Glyph k's pixel at column c, row r is k + 16 c + r + 1 (mod 256).
-        for (int k = 0; k < 49; ++k)
-            for (int c = 0; c < 16; ++c)
-                for (int r = 0; r < 16; ++r)
-                    font_buffer[786 + 16 * k + c + 800 * r] = static_cast<uint8_t>(k + 16 * c + r + 1);
-        set_video_mode(0x13);
+        for (size_t k = 0; k < glyph_order.size(); ++k)
+            for (int c = 0; c < glyph_size; ++c)
+                for (int r = 0; r < glyph_size; ++r)
+                    font_buffer[font_bitmap_offset + glyph_size * k + c + font_row_stride * r] =
+                        static_cast<uint8_t>(k + 16 * c + r + 1);
+        set_video_mode(pc::graphics_mode);
     }
 
     fake_host host;
@@ -192,14 +191,14 @@ TEST_F(renderer_test, every_byte_value_finds_its_glyph_or_ends_with_19)
         char_index = 0;
         glyph_column = 0;
         message_start = text;
-        set_video_mode(0x13);
+        set_video_mode(pc::graphics_mode);
         const int code = run_program(pc, [] {
             draw_next_column();
             terminate(0);
         });
         const size_t glyph = value == 0 ? std::string::npos : glyph_order.find(static_cast<char>(value));
         if (glyph == std::string::npos) {
-            EXPECT_EQ(code, 19);
+            EXPECT_EQ(code, bad_character_return_code);
             EXPECT_EQ(pc.video_memory.bytes[4 * 320 + 316], 0);
         } else {
             EXPECT_EQ(code, 0);
@@ -270,10 +269,10 @@ TEST_F(renderer_test, a_bad_character_mid_text_leaves_the_scroller_display)
     static const uint8_t text[] = {'a', 'B', 'c', 0xFF};
     message_start = text;
     const int code = run_program(pc, [] { run_scroller(); terminate(0); });
-    EXPECT_EQ(code, 19);
+    EXPECT_EQ(code, bad_character_return_code);
     EXPECT_EQ(host.retraces, 16);
-    EXPECT_EQ(pc.video_mode, 0x13);
-    EXPECT_EQ(pc.crtc.registers[9], 0x50);
+    EXPECT_EQ(pc.video_mode, pc::graphics_mode);
+    EXPECT_EQ(pc.crtc.registers[pc::crtc_maximum_scan_line], 0x50);
     EXPECT_EQ(memcmp(pc.dac.entries, palette_table, sizeof palette_table), 0);
     // The 16 columns of "a" are on screen, the last at the edge.
     EXPECT_EQ(pc.video_memory.bytes[4 * 320 + 319], 0 + 16 * 15 + 1);
@@ -283,7 +282,7 @@ TEST_F(renderer_test, set_up_keeps_the_top_bits_of_maximum_scan_line)
 {
     // The mode set loads 41h; whatever stands in bits 7-5 after it is kept.
     set_up_display();
-    EXPECT_EQ(pc.crtc.registers[9], 0x50);
+    EXPECT_EQ(pc.crtc.registers[pc::crtc_maximum_scan_line], 0x50);
     EXPECT_EQ(memcmp(pc.dac.entries, palette_table, sizeof palette_table), 0);
     EXPECT_EQ(palette_table[1 * 3], 40);
     EXPECT_EQ(palette_table[39 * 3 + 2] - palette_table[38 * 3 + 2], 4);

@@ -2,12 +2,12 @@
 
 #include "platform/emulated/machine.h"
 #include "shell/driver.h"
-#include "shell/program_image.h"
+#include "platform/emulated/program_image.h"
 
 int run_scroller_program(pc_host &host)
 {
     emulated_pc &pc = the_pc();
     power_on(pc, host);
-    reset_program_image();
+    load_program_image();
     return run_program(pc, program_entry);
 }

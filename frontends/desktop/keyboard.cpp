@@ -1,6 +1,6 @@
 #include "frontends/desktop/keyboard.h"
 
-#include "platform/emulated/bios_data.h"
+#include "platform/pc.h"
 
 namespace {
 
@@ -10,15 +10,15 @@ struct modifier_bit {
 };
 
 constexpr modifier_bit flag_bits[] = {
-    {KMOD_RSHIFT, keyboard_flag::right_shift}, {KMOD_LSHIFT, keyboard_flag::left_shift},
-    {KMOD_CTRL, keyboard_flag::ctrl},          {KMOD_ALT, keyboard_flag::alt},
-    {KMOD_SCROLL, keyboard_flag::scroll_lock}, {KMOD_NUM, keyboard_flag::num_lock},
-    {KMOD_CAPS, keyboard_flag::caps_lock},
+    {KMOD_RSHIFT, pc::keyboard_flag::right_shift}, {KMOD_LSHIFT, pc::keyboard_flag::left_shift},
+    {KMOD_CTRL, pc::keyboard_flag::ctrl},          {KMOD_ALT, pc::keyboard_flag::alt},
+    {KMOD_SCROLL, pc::keyboard_flag::scroll_lock}, {KMOD_NUM, pc::keyboard_flag::num_lock},
+    {KMOD_CAPS, pc::keyboard_flag::caps_lock},
 };
 
 constexpr modifier_bit flag_2_bits[] = {
-    {KMOD_LCTRL, keyboard_flag_2::left_ctrl},
-    {KMOD_LALT, keyboard_flag_2::left_alt},
+    {KMOD_LCTRL, pc::keyboard_flag_2::left_ctrl},
+    {KMOD_LALT, pc::keyboard_flag_2::left_alt},
 };
 
 template <size_t count>

@@ -1,7 +1,7 @@
 #include "frontends/record/key_schedule.h"
 
 #include "frontends/record/text_parsing.h"
-#include "platform/emulated/bios_data.h"
+#include "platform/pc.h"
 
 namespace {
 
@@ -11,10 +11,10 @@ struct key_name {
 };
 
 constexpr key_name key_names[] = {
-    {"rshift", keyboard_flag::right_shift},    {"lshift", keyboard_flag::left_shift},
-    {"ctrl", keyboard_flag::ctrl},             {"alt", keyboard_flag::alt},
-    {"scrolllock", keyboard_flag::scroll_lock}, {"numlock", keyboard_flag::num_lock},
-    {"capslock", keyboard_flag::caps_lock},    {"insert", keyboard_flag::insert},
+    {"rshift", pc::keyboard_flag::right_shift},    {"lshift", pc::keyboard_flag::left_shift},
+    {"ctrl", pc::keyboard_flag::ctrl},             {"alt", pc::keyboard_flag::alt},
+    {"scrolllock", pc::keyboard_flag::scroll_lock}, {"numlock", pc::keyboard_flag::num_lock},
+    {"capslock", pc::keyboard_flag::caps_lock},    {"insert", pc::keyboard_flag::insert},
 };
 
 bool parse_keys(const std::string &text, uint8_t &flags)

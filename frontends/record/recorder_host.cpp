@@ -4,12 +4,9 @@
 
 #include "frontends/record/png_file.h"
 #include "platform/emulated/machine.h"
-#include "scroller/message.h"
+#include "scroller/frame_loop.h"
 
 namespace {
-
-// The built-in message: 16 glyph columns to a character, one per retrace.
-constexpr uint64_t expected_run_retraces = uint64_t{scroll_message_length} * 16;
 
 bool writes_frames(const record_options &options)
 {
@@ -19,7 +16,7 @@ bool writes_frames(const record_options &options)
 } // namespace
 
 recorder_host::recorder_host(const record_options &options)
-    : options_(options), progress_(writes_frames(options) && !options.quiet, expected_run_retraces)
+    : options_(options), progress_(writes_frames(options) && !options.quiet, full_run_retraces)
 {
 }
 

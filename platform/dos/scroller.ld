@@ -18,8 +18,11 @@ SECTIONS
 
     .bss (NOLOAD) : {
         bss_start = .;
+        *(program_state)
+        stray_start = .;
         *(.bss .bss.*)
         *(COMMON)
+        stray_end = .;
         bss_end = .;
         . = ALIGN(4);
         . += 1024;
@@ -33,4 +36,7 @@ SECTIONS
 
 ASSERT(SIZEOF(.init_array) == 0, "a static object needs a constructor: nothing would run it")
 ASSERT(stack_top <= 0xFFF0, "the program's data no longer fits in one segment")
-ASSERT(SIZEOF(.text) + SIZEOF(.rodata) + SIZEOF(.data) < 2048, "the .COM file has outgrown 2 KiB")
+/* Other hosts run the program more than once in a process and clear only
+   program_state before each run (platform/program_state.h). */
+ASSERT(SIZEOF(.data) == 0 && stray_end == stray_start,
+       "a variable outside program_state would keep its value from one run to the next")

@@ -1,5 +1,7 @@
 #include "platform/emulated/input_status.h"
 
+#include "platform/pc.h"
+
 void frame_clock_advance(frame_clock &clock)
 {
     ++clock.frames;
@@ -15,5 +17,5 @@ uint8_t input_status_read(frame_clock &clock)
     if (!frame_clock_retrace_pending(clock))
         return 0;
     clock.frames_seen = clock.frames;
-    return input_status_retrace | input_status_display_disabled;
+    return pc::vertical_retrace_bit | pc::display_disabled_bit;
 }

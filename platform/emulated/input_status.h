@@ -9,9 +9,6 @@
 
 #include <stdint.h>
 
-constexpr uint8_t input_status_retrace = 0x08;
-constexpr uint8_t input_status_display_disabled = 0x01;
-
 struct frame_clock {
     uint64_t frames;      // boundaries the host has let pass
     uint64_t frames_seen; // boundaries the program has seen as a retrace
@@ -19,6 +16,6 @@ struct frame_clock {
 
 void frame_clock_advance(frame_clock &clock);
 bool frame_clock_retrace_pending(const frame_clock &clock);
-// A read of 3DAh: bits 3 and 0 set when a boundary is pending, which the
-// read then consumes.
+// A read of 3DAh: the retrace and display-disabled bits set when a boundary
+// is pending, which the read then consumes.
 uint8_t input_status_read(frame_clock &clock);

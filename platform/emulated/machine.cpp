@@ -4,6 +4,7 @@
 
 #include "platform/emulated/host.h"
 #include "platform/emulated/video_bios.h"
+#include "platform/pc.h"
 
 namespace {
 // Zero-initialised before anything runs: no guard on every access.
@@ -20,7 +21,7 @@ void power_on(emulated_pc &pc, pc_host &host)
     memset(&pc, 0, sizeof pc);
     pc.host = &host;
     dos_reset(pc.dos);
-    video_bios_set_mode(pc, 0x03);
+    video_bios_set_mode(pc, pc::text_mode);
     host.on_power_on(pc);
 }
 
@@ -30,14 +31,14 @@ display_snapshot take_display_snapshot(const emulated_pc &pc)
         pc.video_mode,
         pc.video_memory.bytes,
         pc.dac.entries,
-        pc.crtc.registers[0x09],
+        pc.crtc.registers[pc::crtc_maximum_scan_line],
     };
 }
 
 void set_keyboard_flags(emulated_pc &pc, uint8_t flags, uint8_t flags_2)
 {
-    pc.bios_data.bytes[bda_keyboard_flags] = flags;
-    pc.bios_data.bytes[bda_keyboard_flags_2] = flags_2;
+    pc.bios_data.bytes[pc::keyboard_flags_offset] = flags;
+    pc.bios_data.bytes[pc::keyboard_flags_2_offset] = flags_2;
 }
 
 void end_program(uint8_t return_code)

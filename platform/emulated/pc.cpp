@@ -36,11 +36,11 @@ uint8_t port_in(uint16_t port)
 {
     emulated_pc &pc = the_pc();
     switch (port) {
-    case 0x3D4:
+    case pc::crtc_index_port:
         return crtc_read_index(pc.crtc);
-    case 0x3D5:
+    case pc::crtc_data_port:
         return crtc_read_data(pc.crtc);
-    case 0x3DA:
+    case pc::input_status_1_port:
         if (!frame_clock_retrace_pending(pc.clock))
             pc.host->on_retrace_poll(pc);
         return input_status_read(pc.clock);
@@ -53,16 +53,16 @@ void port_out(uint16_t port, uint8_t value)
 {
     emulated_pc &pc = the_pc();
     switch (port) {
-    case 0x3D4:
+    case pc::crtc_index_port:
         crtc_write_index(pc.crtc, value);
         break;
-    case 0x3D5:
+    case pc::crtc_data_port:
         crtc_write_data(pc.crtc, value);
         break;
-    case 0x3C8:
+    case pc::dac_write_index_port:
         dac_set_write_index(pc.dac, value);
         break;
-    case 0x3C9:
+    case pc::dac_data_port:
         dac_write_data(pc.dac, value);
         break;
     default:
@@ -72,7 +72,7 @@ void port_out(uint16_t port, uint8_t value)
 
 uint16_t read_keyboard_flags()
 {
-    return bios_read_word(the_pc().bios_data, bda_keyboard_flags);
+    return bios_read_word(the_pc().bios_data, pc::keyboard_flags_offset);
 }
 
 void select_frame_buffer()

@@ -2,6 +2,7 @@
 
 #include "platform/emulated/default_palettes.h"
 #include "platform/emulated/machine.h"
+#include "platform/pc.h"
 
 namespace {
 
@@ -19,17 +20,17 @@ constexpr uint8_t mode_03h_crtc[crtc_register_count] = {
 
 void video_bios_set_mode(emulated_pc &pc, uint8_t mode)
 {
-    const uint8_t number = mode & ~video_mode_no_clear;
-    if (number == 0x13) {
+    const uint8_t number = mode & ~pc::video_mode_no_clear;
+    if (number == pc::graphics_mode) {
         crtc_load(pc.crtc, mode_13h_crtc);
         dac_load(pc.dac, mode_13h_default_dac);
-    } else if (number == 0x03) {
+    } else if (number == pc::text_mode) {
         crtc_load(pc.crtc, mode_03h_crtc);
         dac_load(pc.dac, mode_03h_default_dac);
     } else {
         return;
     }
     pc.video_mode = number;
-    if ((mode & video_mode_no_clear) == 0)
+    if ((mode & pc::video_mode_no_clear) == 0)
         frame_buffer_clear(pc.video_memory);
 }

@@ -5,8 +5,6 @@
 
 struct emulated_pc;
 
-constexpr uint8_t video_mode_no_clear = 0x80; // AL bit 7: keep video memory
-
-// Modes other than 13h and 03h are not supported and leave everything as it
-// was.
+// AL bit 7 keeps video memory. Modes other than 13h and 03h are not
+// supported and leave everything as it was.
 void video_bios_set_mode(emulated_pc &pc, uint8_t mode);

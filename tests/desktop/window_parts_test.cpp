@@ -218,7 +218,7 @@ TEST(frame_schedule, frames_come_at_the_vga_rate_without_drift)
     EXPECT_EQ(vga_frame_start_centiseconds(1136), 1621);
     EXPECT_EQ(vga_frame_start_centiseconds(2), 3);
     for (int64_t n : {1, 2, 1136, 1137, 70086, 123456789})
-        EXPECT_NEAR(double(vga_frame_start_ns(n)), n * 1e9 * 800 * 449 / 25.175e6, 1.0) << n;
+        EXPECT_NEAR(double(vga_frame_start_ns(n)), n * 1e9 / vga_frame_rate_hz, 1.0) << n;
 
     frame_schedule schedule{1'000, 0};
     int64_t due = 0;

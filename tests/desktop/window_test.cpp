@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include "frontends/common/vga_timing.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/png_picture.h"
@@ -182,7 +183,7 @@ public:
     // Frames the program may have shown between two moments since it began.
     std::pair<int, int> frames_between(double from, double to) const
     {
-        const double rate = 25.175e6 / (800 * 449);
+        const double rate = vga_frame_rate_hz;
         return {std::max(1, static_cast<int>((from - started - 0.4) * rate)),
                 static_cast<int>((to - started) * rate) + 2};
     }

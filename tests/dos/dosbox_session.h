@@ -1,7 +1,6 @@
-// One run of SCROLLER.COM in DOSBox, in a directory of its own that DOSBox
-// mounts as C:. A batch file of ours runs the program between two marker
-// files, whose times bound the run, and turns the return code into RC.TXT:
-// DOSBox's shell has IF ERRORLEVEL but no %ERRORLEVEL%.
+// One run of SCROLLER.COM in DOSBox, through scripts/dosbox-session --timed,
+// in a directory of its own that DOSBox mounts as C:: two marker files bound
+// the run, and RC.TXT holds the program's return code.
 #pragma once
 
 #include <chrono>
@@ -29,8 +28,7 @@ public:
     const std::filesystem::path &directory() const { return scratch.path(); }
     void write_font(const std::string &bytes);
 
-    // Writes the configuration and the batch file and starts DOSBox; false
-    // (with the reason in log()) when it did not come up.
+    // Starts DOSBox; false (with the reason in log()) when it can't be run.
     bool start(const dosbox_options &options);
     // Waits until the batch file is about to start the program.
     bool wait_for_program_start(std::chrono::milliseconds timeout);
@@ -49,9 +47,6 @@ public:
     std::string log() const;
 
 private:
-    void write_configuration(const dosbox_options &options) const;
-    void write_batch_file(const dosbox_options &options) const;
-
     test_support::temporary_directory scratch{"scroller-dosbox"};
     test_support::child_process dosbox; // ended before its directory goes
 };

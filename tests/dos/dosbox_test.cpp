@@ -8,6 +8,8 @@
 #include <optional>
 #include <thread>
 
+#include "frontends/common/vga_timing.h"
+#include "scroller/frame_loop.h"
 #include "tests/dos/dac_picture.h"
 #include "tests/dos/dosbox_session.h"
 #include "tests/support/child_process.h"
@@ -21,11 +23,8 @@ using namespace test_support;
 
 namespace {
 
-// Mode 13h shows 449 lines of 800 dots at 25.175 MHz: about 70.09 frames a
-// second.
-constexpr double vga_frame_seconds = 800.0 * 449 / 25'175'000;
-// Every character of the built-in message takes 16 frames.
-constexpr int retraces_of_a_full_run = 71 * 16;
+constexpr double vga_frame_seconds = 1 / vga_frame_rate_hz;
+constexpr int retraces_of_a_full_run = full_run_retraces;
 
 class dosbox_run : public ::testing::Test {
 protected:

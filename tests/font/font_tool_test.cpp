@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "scroller/message.h"
+#include "shell/font_loader.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/temporary_directory.h"
@@ -19,10 +21,11 @@ using namespace test_support;
 
 namespace {
 
-const std::string character_set = "abcdefghijklmnopqrstuvwxyz 0123456789-:!()./\\,*+O";
-constexpr size_t file_size = 16786;
-constexpr size_t bitmap_offset = 786;
-constexpr int bitmap_width = 800;
+// The glyphs in the order the program looks them up, and where it reads them.
+const std::string glyph_order = character_set;
+constexpr size_t file_size = font_file_size;
+constexpr size_t bitmap_offset = font_bitmap_offset;
+constexpr int bitmap_width = font_row_stride;
 
 // Far more than any run of font-tool or ImageMagick here takes.
 constexpr auto run_limit = std::chrono::minutes(1);
@@ -37,8 +40,8 @@ uint8_t glyph_pixel(const std::string &font, int glyph, int column, int row)
 std::vector<std::string> small_source()
 {
     std::vector<std::string> lines = {"legend . 0", "legend # 16"};
-    for (size_t glyph = 0; glyph < character_set.size(); ++glyph) {
-        lines.push_back(std::string("glyph '") + character_set[glyph] + "'");
+    for (size_t glyph = 0; glyph < glyph_order.size(); ++glyph) {
+        lines.push_back(std::string("glyph '") + glyph_order[glyph] + "'");
         const std::string blank_row(16, '.');
         std::string top = blank_row;
         for (int bit = 0; bit < 6; ++bit)
@@ -173,7 +176,7 @@ TEST_F(font_tool, committed_glyphs_are_distinct_spaced_and_in_the_programs_palet
 {
     const std::string font = build_committed_font();
     ASSERT_EQ(font.size(), file_size);
-    const int glyphs = static_cast<int>(character_set.size());
+    const int glyphs = static_cast<int>(glyph_order.size());
     std::vector<std::string> shapes(glyphs);
     for (int glyph = 0; glyph < glyphs; ++glyph)
         for (int row = 0; row < 16; ++row)
@@ -182,22 +185,22 @@ TEST_F(font_tool, committed_glyphs_are_distinct_spaced_and_in_the_programs_palet
                 shapes[glyph] += static_cast<char>(index);
                 // The shading runs are 16 to 47; 0 is the background.
                 EXPECT_TRUE(index == 0 || (index >= 16 && index <= 47))
-                    << "glyph '" << character_set[glyph] << "' uses index " << int(index);
+                    << "glyph '" << glyph_order[glyph] << "' uses index " << int(index);
             }
 
-    const int space = static_cast<int>(character_set.find(' '));
+    const int space = static_cast<int>(glyph_order.find(' '));
     EXPECT_EQ(shapes[space], std::string(256, '\0')) << "the space is not blank";
     for (int a = 0; a < glyphs; ++a) {
         if (a != space) {
-            EXPECT_NE(shapes[a], std::string(256, '\0')) << "glyph '" << character_set[a] << "' is blank";
+            EXPECT_NE(shapes[a], std::string(256, '\0')) << "glyph '" << glyph_order[a] << "' is blank";
         }
         for (int b = a + 1; b < glyphs; ++b)
-            EXPECT_NE(shapes[a], shapes[b]) << "'" << character_set[a] << "' and '" << character_set[b] << "'";
+            EXPECT_NE(shapes[a], shapes[b]) << "'" << glyph_order[a] << "' and '" << glyph_order[b] << "'";
     }
     // Set edge to edge in the scroll, letters never touch.
     for (int glyph = 0; glyph < glyphs; ++glyph)
         for (int row = 0; row < 16; ++row)
-            EXPECT_EQ(glyph_pixel(font, glyph, 0, row), 0) << "glyph '" << character_set[glyph] << "' row " << row;
+            EXPECT_EQ(glyph_pixel(font, glyph, 0, row), 0) << "glyph '" << glyph_order[glyph] << "' row " << row;
 }
 
 TEST_F(font_tool, bad_sources_are_refused_with_line_and_column_and_nothing_written)
@@ -293,24 +296,25 @@ TEST_F(font_tool, dump_takes_any_file_of_the_fonts_size)
     write_whole(directory / "raw.txt", dumped.standard_output);
     ASSERT_EQ(tool("build raw.txt rebuilt.dat").exit_code, 0);
     const std::string rebuilt = read_whole(directory / "rebuilt.dat");
-    for (int glyph = 0; glyph < static_cast<int>(character_set.size()); ++glyph)
+    for (int glyph = 0; glyph < static_cast<int>(glyph_order.size()); ++glyph)
         for (int row = 0; row < 16; ++row)
             for (int column = 0; column < 16; ++column)
                 ASSERT_EQ(glyph_pixel(rebuilt, glyph, column, row), glyph_pixel(raw, glyph, column, row))
-                    << "glyph '" << character_set[glyph] << "' column " << column << " row " << row;
+                    << "glyph '" << glyph_order[glyph] << "' column " << column << " row " << row;
 
     struct refused {
         const char *name;
         std::string bytes;
-        const char *message;
+        std::string message;
     };
     std::string too_many_indexes = raw;
     too_many_indexes[bitmap_offset + 5] = '\x01';
     const refused cases[] = {
         {"62 indexes outside the legend", too_many_indexes,
          "the glyphs use 62 palette indexes besides 0 and 16 to 47, and a source has characters for only 61 more"},
-        {"a byte short", raw.substr(1), "nor a file of 16786 bytes (it has 16785)"},
-        {"a byte long", raw + "x", "(it has 16787)"},
+        {"a byte short", raw.substr(1),
+         "nor a file of " + std::to_string(file_size) + " bytes (it has " + std::to_string(file_size - 1) + ")"},
+        {"a byte long", raw + "x", "(it has " + std::to_string(file_size + 1) + ")"},
     };
     for (const refused &c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,9 +6,9 @@
 
 #include <string>
 
-namespace test_support {
+#include "shell/font_loader.h"
 
-constexpr size_t font_file_size = 16786;
+namespace test_support {
 
 std::string random_bytes(size_t count, unsigned seed);
 inline std::string random_font(unsigned seed)

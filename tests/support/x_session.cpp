@@ -83,8 +83,7 @@ bool x_session::start(std::string &why_not)
         return false;
     }
     const bool started = server_.start({
-        .argv = {"Xvfb", "-displayfd", std::to_string(number_pipe[1]), "-screen", "0", "1280x1024x24", "-nolisten",
-                 "tcp", "-noreset"},
+        .argv = {SCROLLER_SCRIPTS "/xvfb-session", std::to_string(number_pipe[1])},
         .inherited_fd = number_pipe[1],
         // The server goes with the test, however the test ends.
         .signal_when_test_dies = SIGTERM,
