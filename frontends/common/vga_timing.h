@@ -35,3 +35,13 @@ constexpr int64_t vga_frame_start_centiseconds(int64_t n)
     constexpr int64_t denominator = vga_dot_clock_hz / common;
     return (n * numerator * 2 + denominator) / (denominator * 2);
 }
+
+// The same in whole milliseconds, rounded to the nearest:
+// n x 800 x 449 x 1000 / 25 175 000, the fraction in lowest terms.
+constexpr int64_t vga_frame_start_milliseconds(int64_t n)
+{
+    constexpr int64_t common = std::gcd(vga_dots_per_frame * 1000, vga_dot_clock_hz);
+    constexpr int64_t numerator = vga_dots_per_frame * 1000 / common;
+    constexpr int64_t denominator = vga_dot_clock_hz / common;
+    return (n * numerator * 2 + denominator) / (denominator * 2);
+}

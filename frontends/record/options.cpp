@@ -12,12 +12,15 @@ const char *record_usage()
            "  --dir DIR         run the program with DIR as its current directory;\n"
            "                    output paths stay relative to this one\n"
            "  --png DIR         write frame n as DIR/frame-NNNNN.png (320 x 400 RGB)\n"
-           "  --frames LIST     which frames --png and --gif take, e.g. 1,16,500-510\n"
-           "                    (default: all)\n"
+           "  --frames LIST     which frames --png, --gif and --webp take, e.g.\n"
+           "                    1,16,500-510 (default: all)\n"
            "  --final-png FILE  write the display as it stands when the program ends\n"
            "  --gif FILE        write the run as a looping animated GIF that plays at the\n"
            "                    VGA's speed: every other frame, 35 a second; with --frames,\n"
            "                    of the frames listed, each shown until the next one kept\n"
+           "  --webp FILE       write the run as a looping lossless animated WebP of every\n"
+           "                    frame at the VGA's speed; with --frames, of the frames\n"
+           "                    listed, each shown until the next one\n"
            "  --keys SCHEDULE   keys held, as N:KEYS,... from the N-th retrace on;\n"
            "                    KEYS is none or names joined by + from ctrl, alt,\n"
            "                    lshift, rshift, scrolllock, numlock, capslock, insert\n"
@@ -48,7 +51,8 @@ bool parse_record_options(int argc, char **argv, record_options &options, std::s
             continue;
         }
         const bool takes_value = option == "--png" || option == "--frames" || option == "--final-png" ||
-                                 option == "--gif" || option == "--keys" || option == "--dir";
+                                 option == "--gif" || option == "--webp" || option == "--keys" ||
+                                 option == "--dir";
         if (!takes_value) {
             error = "unknown option \"" + option + "\"";
             return false;
@@ -64,6 +68,8 @@ bool parse_record_options(int argc, char **argv, record_options &options, std::s
             options.final_png = value;
         else if (option == "--gif")
             options.gif = value;
+        else if (option == "--webp")
+            options.webp = value;
         else if (option == "--dir")
             options.directory = value;
         else if (option == "--frames" && !parse_frame_list(value, options.frames, error))

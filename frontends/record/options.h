@@ -11,6 +11,7 @@ struct record_options {
     frame_list frames;
     std::string final_png;     // empty: none
     std::string gif;           // empty: none
+    std::string webp;          // empty: none
     key_schedule keys;
     std::string directory;     // the DOS current directory; empty: the process's
     bool quiet = false;

@@ -8,9 +8,17 @@
 
 namespace {
 
+// What the run is to write of the animations: "GIF", "WebP" or both.
+std::string animations_asked(const record_options &options)
+{
+    if (options.webp.empty())
+        return "GIF";
+    return options.gif.empty() ? "WebP" : "GIF or WebP";
+}
+
 bool writes_frames(const record_options &options)
 {
-    return !options.png_directory.empty() || !options.gif.empty();
+    return !options.png_directory.empty() || !options.gif.empty() || !options.webp.empty();
 }
 
 } // namespace
@@ -22,35 +30,43 @@ recorder_host::recorder_host(const record_options &options)
 
 bool recorder_host::open_outputs(std::string &error)
 {
-    return options_.gif.empty() || gif_.open(options_.gif, error);
+    return (options_.gif.empty() || gif_.open(options_.gif, error)) &&
+           (options_.webp.empty() || webp_.open(options_.webp, error));
 }
 
 bool recorder_host::finish_outputs(int return_code, std::string &note, std::string &error)
 {
     progress_.clear();
-    if (options_.gif.empty())
-        return true;
-    if (!gif_.has_frames()) {
-        gif_.abandon();
+    const bool animated = !options_.gif.empty() || !options_.webp.empty();
+    // The GIF and the WebP take the same frames: either both have some or
+    // neither has.
+    if (animated && !(options_.gif.empty() ? webp_.has_frames() : gif_.has_frames())) {
+        abandon_outputs();
+        const std::string &path = options_.gif.empty() ? options_.webp : options_.gif;
         if (return_code != 0) {
             // The program's own failure, its text already shown, is the
             // news; its return code stays the exit code.
-            note = "no GIF written: the program ended with return code " + std::to_string(return_code) +
-                   " before a frame for it";
+            note = "no " + animations_asked(options_) + " written: the program ended with return code " +
+                   std::to_string(return_code) + " before a frame for it";
             return true;
         }
-        error = "no frame for " + options_.gif + ": " +
+        error = "no frame for " + path + ": " +
                 (options_.frames.ranges.empty() ? "the program ended before its first frame"
                                                 : "none of the frames listed came before the program ended");
         return false;
     }
-    return gif_.finish(error);
+    if (!options_.gif.empty() && !gif_.finish(error)) {
+        webp_.abandon();
+        return false;
+    }
+    return options_.webp.empty() || webp_.finish(error);
 }
 
 void recorder_host::abandon_outputs()
 {
     progress_.clear();
     gif_.abandon();
+    webp_.abandon();
 }
 
 void recorder_host::on_power_on(emulated_pc &pc)
@@ -71,6 +87,8 @@ void recorder_host::on_retrace_poll(emulated_pc &pc)
                 throw record_output_error(error);
         }
         if (!options_.gif.empty() && !gif_.add(retraces_, take_display_snapshot(pc), error))
+            throw record_output_error(error);
+        if (!options_.webp.empty() && !webp_.add(retraces_, take_display_snapshot(pc), error))
             throw record_output_error(error);
     }
     progress_.show(retraces_);

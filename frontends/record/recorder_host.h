@@ -13,6 +13,7 @@
 #include "frontends/record/gif_recording.h"
 #include "frontends/record/options.h"
 #include "frontends/record/progress_line.h"
+#include "frontends/record/webp_recording.h"
 
 // An output file couldn't be written: the run stops.
 struct record_output_error : std::runtime_error {
@@ -23,14 +24,14 @@ class recorder_host : public posix_host {
 public:
     explicit recorder_host(const record_options &options);
 
-    // Before the run: opens the GIF, so a file that can't be made is
-    // reported before anything else happens.
+    // Before the run: opens the GIF and the WebP, so a file that can't be
+    // made is reported before anything else happens.
     bool open_outputs(std::string &error);
-    // After the run: puts the GIF in place. A program that failed before
-    // its first frame leaves no GIF and only a note: its return code is
-    // the news.
+    // After the run: puts them in place. A program that failed before its
+    // first frame leaves neither and only a note: its return code is the
+    // news.
     bool finish_outputs(int return_code, std::string &note, std::string &error);
-    // After a failed run: removes the unfinished GIF.
+    // After a failed run: removes the unfinished ones.
     void abandon_outputs();
 
     // Keys held before the first retrace.
@@ -44,5 +45,6 @@ private:
     uint64_t retraces_ = 0;
     rgb_image image_;
     gif_recording gif_;
+    webp_recording webp_;
     progress_line progress_;
 };

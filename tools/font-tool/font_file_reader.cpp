@@ -1,11 +1,8 @@
 #include "tools/font-tool/font_file.h"
 
-#include <stdio.h>
-
 #include <algorithm>
-#include <map>
 
-#include "tools/font-tool/font_colour_map.h"
+#include "tools/font-tool/colour_indexes.h"
 #include "tools/font-tool/targa_format.h"
 
 namespace {
@@ -116,92 +113,33 @@ bool read_pixels(const std::vector<uint8_t> &bytes, const targa_header &header, 
     return true;
 }
 
-uint32_t pack_colour(uint8_t red, uint8_t green, uint8_t blue)
-{
-    return static_cast<uint32_t>(red) << 16 | static_cast<uint32_t>(green) << 8 | blue;
-}
-
-// Colour to palette index, where several entries share a colour the lowest.
-std::map<uint32_t, int> index_of_colour()
-{
-    const auto colours = scroller_colours();
-    std::map<uint32_t, int> index_of;
-    for (int entry = colour_map_entries - 1; entry >= 0; --entry)
-        index_of[pack_colour(colours[entry * 3], colours[entry * 3 + 1], colours[entry * 3 + 2])] = entry;
-    return index_of;
-}
-
-bool in_a_glyph(int offset)
-{
-    return offset % font_bitmap_width < glyph_count() * glyph_size && offset / font_bitmap_width < glyph_size;
-}
-
-std::string describe_place(int offset)
-{
-    const int x = offset % font_bitmap_width, y = offset / font_bitmap_width;
-    return "the pixel at " + std::to_string(x) + ", " + std::to_string(y) + " (glyph '" +
-           character_set[x / glyph_size] + "', column " + std::to_string(x % glyph_size) + ", row " +
-           std::to_string(y) + ")";
-}
-
-std::string describe_colour(uint32_t colour)
-{
-    char text[8];
-    snprintf(text, sizeof text, "#%06X", colour);
-    return text;
-}
-
-// A colour to the scroller's index for it, but only within the glyphs: the
-// rest of the bitmap is never shown.
-bool index_for_colour(const std::map<uint32_t, int> &index_of, uint32_t colour, int offset, uint8_t &index,
-                      std::string &error)
-{
-    if (!in_a_glyph(offset)) {
-        index = 0;
-        return true;
-    }
-    const auto found = index_of.find(colour);
-    if (found == index_of.end()) {
-        error = describe_place(offset) + " is " + describe_colour(colour) + ", not one of the program's colours";
-        return false;
-    }
-    index = static_cast<uint8_t>(found->second);
-    return true;
-}
-
 bool indexes_from_colours(const std::vector<uint8_t> &pixels, size_t pixel_size, font_bitmap &bitmap,
                           std::string &error)
 {
-    const auto index_of = index_of_colour();
+    const colour_indexes indexes;
     for (int offset = 0; offset < pixel_count; ++offset) {
         const uint8_t *bgr = &pixels[offset * pixel_size];
-        if (!index_for_colour(index_of, pack_colour(bgr[2], bgr[1], bgr[0]), offset, bitmap[offset], error))
+        if (!indexes.from_colour(pack_colour(bgr[2], bgr[1], bgr[0]), offset, bitmap[offset], error))
             return false;
     }
     return true;
 }
 
-// An index keeps its number when the file's colour map shows it in the
-// program's colour (a file this tool wrote, or one a paint program saved
-// unchanged); otherwise it becomes the index of the colour it shows, as the
-// palette may have been reordered.
+// Each index through the file's colour map, where it has one this can read.
 bool indexes_through_colour_map(const std::vector<uint8_t> &bytes, const targa_header &header, size_t map_at,
                                 const std::vector<uint8_t> &pixels, font_bitmap &bitmap, std::string &error)
 {
     const size_t entry_size = (header.colour_map_entry_bits + 7u) / 8u;
     const bool comparable = entry_size == 3 || entry_size == 4;
-    const auto colours = scroller_colours();
-    const auto index_of = index_of_colour();
+    const colour_indexes indexes;
     for (int offset = 0; offset < pixel_count; ++offset) {
-        const int value = pixels[offset];
-        bitmap[offset] = static_cast<uint8_t>(value);
+        const uint8_t value = pixels[offset];
+        bitmap[offset] = value;
         const int entry = value - header.colour_map_first;
         if (!comparable || entry < 0 || entry >= header.colour_map_length)
             continue;
         const uint8_t *bgr = &bytes[map_at + entry * entry_size];
-        const uint32_t shown = pack_colour(bgr[2], bgr[1], bgr[0]);
-        if (shown != pack_colour(colours[value * 3], colours[value * 3 + 1], colours[value * 3 + 2]) &&
-            !index_for_colour(index_of, shown, offset, bitmap[offset], error))
+        if (!indexes.from_mapped(value, pack_colour(bgr[2], bgr[1], bgr[0]), offset, bitmap[offset], error))
             return false;
     }
     return true;

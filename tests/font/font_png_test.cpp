@@ -1,0 +1,241 @@
+// font-tool and PNG: export to paint, and dump what a paint program saved,
+// with PNGs built byte by byte where the fault needs a file no paint program
+// writes. ImageMagick stands in for the paint program.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <stdint.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/font_loader.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
+#include "tests/support/temporary_directory.h"
+
+namespace fs = std::filesystem;
+using namespace test_support;
+
+namespace {
+
+// The font file's Targa colour map, blue, green, red, after its 18-byte header.
+constexpr size_t colour_map_offset = 18;
+constexpr size_t bitmap_offset = font_bitmap_offset;
+constexpr uint32_t width = font_row_stride, height = font_bitmap_rows;
+
+// Far more than any run of font-tool or ImageMagick here takes.
+constexpr auto run_limit = std::chrono::minutes(1);
+
+std::string big_endian(uint32_t value)
+{
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
+}
+
+std::string chunk(const std::string &type, const std::string &data)
+{
+    const std::string typed = type + data;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(typed.data()), static_cast<uInt>(typed.size()));
+    return big_endian(static_cast<uint32_t>(data.size())) + typed + big_endian(static_cast<uint32_t>(crc));
+}
+
+std::string deflated(const std::string &bytes)
+{
+    uLongf size = compressBound(bytes.size());
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(bytes.data()),
+              bytes.size(), 9);
+    out.resize(size);
+    return out;
+}
+
+const std::string signature = "\x89PNG\r\n\x1a\n";
+
+// An 8-bit PNG of the given header, `raw` the rows with their filter bytes,
+// `before_data` any chunks between the header and the pixels.
+std::string png_file(uint32_t w, uint32_t h, uint8_t colour_type, const std::string &before_data,
+                     const std::string &raw)
+{
+    const std::string header = big_endian(w) + big_endian(h) + std::string{8, static_cast<char>(colour_type), 0, 0, 0};
+    return signature + chunk("IHDR", header) + before_data + chunk("IDAT", deflated(raw)) + chunk("IEND", "");
+}
+
+// The font file's bitmap as an indexed PNG, the palette put in another order:
+// index i of the program is entry `place(i)` of the PNG.
+std::string shuffled_png(const std::string &font, const std::function<uint8_t(uint8_t)> &place)
+{
+    std::string palette(256 * 3, '\0');
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c)
+            palette[place(static_cast<uint8_t>(i)) * 3 + c] = font[colour_map_offset + i * 3 + 2 - c];
+    std::string raw;
+    for (uint32_t row = 0; row < height; ++row) {
+        raw += '\0'; // no filter
+        for (uint32_t column = 0; column < width; ++column)
+            raw += static_cast<char>(place(static_cast<uint8_t>(font[bitmap_offset + row * width + column])));
+    }
+    return png_file(width, height, 3, chunk("PLTE", palette), raw);
+}
+
+class font_png : public ::testing::Test {
+public:
+    run_result run(const std::string &line) { return run_shell(line, directory, run_limit); }
+    run_result tool(const std::string &arguments) { return run("'" FONT_TOOL "' " + arguments); }
+
+    const temporary_directory scratch{"font-png-test"};
+    const fs::path directory = scratch.path();
+    const std::string font = read_whole(BUILT_FONT);
+    const std::string source = read_whole(GLYPH_SOURCE);
+};
+
+TEST_F(font_png, export_then_dump_then_build_gives_back_the_font)
+{
+    write_whole(directory / "font.dat", font);
+    const run_result exported = tool("export font.dat font.png");
+    ASSERT_EQ(exported.exit_code, 0) << exported.standard_error;
+    const std::string png = read_whole(directory / "font.png");
+    // 800 x 20, 8-bit indexed, and its palette the program's 256 colours in
+    // their order, the first chunk after the header.
+    ASSERT_GT(png.size(), 33u + 12 + 768);
+    EXPECT_EQ(png.substr(0, 33), signature + chunk("IHDR", big_endian(width) + big_endian(height) +
+                                                                std::string{8, 3, 0, 0, 0}));
+    std::string program_colours;
+    for (int i = 0; i < 256; ++i)
+        for (int c = 2; c >= 0; --c)
+            program_colours += font[colour_map_offset + i * 3 + c];
+    EXPECT_EQ(png.substr(33, 8 + 768), big_endian(768) + "PLTE" + program_colours);
+
+    const run_result dumped = tool("dump font.png");
+    ASSERT_EQ(dumped.exit_code, 0) << dumped.standard_error;
+    EXPECT_EQ(dumped.standard_output, source);
+    write_whole(directory / "again.txt", dumped.standard_output);
+    ASSERT_EQ(tool("build again.txt again.dat").exit_code, 0);
+    EXPECT_EQ(read_whole(directory / "again.dat"), font);
+
+    // Exporting a PNG font gives the same PNG.
+    ASSERT_EQ(tool("export font.png again.png").exit_code, 0);
+    EXPECT_EQ(read_whole(directory / "again.png"), png);
+}
+
+TEST_F(font_png, dump_takes_the_png_back_as_a_paint_program_saves_it)
+{
+    write_whole(directory / "font.dat", font);
+    ASSERT_EQ(tool("export font.dat font.png").exit_code, 0);
+    const char *resaved[] = {
+        "font.png PNG8:indexed.png",        // a palette of its own choosing
+        "font.png PNG24:rgb.png",
+        "font.png PNG32:rgba.png",
+        "font.png -interlace PNG interlaced.png",
+    };
+    for (const char *conversion : resaved) {
+        SCOPED_TRACE(conversion);
+        ASSERT_EQ(run(std::string("convert ") + conversion).exit_code, 0);
+        const std::string saved = std::string(conversion).substr(std::string(conversion).rfind(':') + 1);
+        const std::string name = saved.substr(saved.rfind(' ') + 1);
+        const run_result dumped = tool("dump " + name);
+        EXPECT_EQ(dumped.exit_code, 0) << dumped.standard_error;
+        EXPECT_EQ(dumped.standard_output, source);
+    }
+}
+
+TEST_F(font_png, a_shuffled_palette_maps_back_to_the_programs_indexes)
+{
+    // Every index the glyphs use lands on an entry the program shows in
+    // another colour, so an index taken as it stands would be wrong.
+    write_whole(directory / "shuffled.png", shuffled_png(font, [](uint8_t i) { return uint8_t(i * 101 + 57); }));
+    const run_result dumped = tool("dump shuffled.png");
+    ASSERT_EQ(dumped.exit_code, 0) << dumped.standard_error;
+    EXPECT_EQ(dumped.standard_output, source);
+}
+
+TEST_F(font_png, a_colour_the_program_does_not_have_is_refused_with_its_place)
+{
+    write_whole(directory / "font.dat", font);
+    ASSERT_EQ(tool("export font.dat font.png").exit_code, 0);
+    for (const char *format : {"PNG8", "PNG24"}) {
+        SCOPED_TRACE(format);
+        ASSERT_EQ(run(std::string("convert font.png -fill '#FF0000' -draw 'point 19,2' ") + format + ":painted.png")
+                      .exit_code,
+                  0);
+        const run_result painted = tool("dump painted.png");
+        EXPECT_EQ(painted.exit_code, 2);
+        EXPECT_EQ(painted.standard_output, "");
+        EXPECT_NE(painted.standard_error.find("19, 2 (glyph 'b', column 3, row 2) is #FF0000"), std::string::npos)
+            << painted.standard_error;
+    }
+}
+
+TEST_F(font_png, truncated_and_oversized_pngs_are_refused_in_bounded_time_and_memory)
+{
+    write_whole(directory / "font.dat", font);
+    ASSERT_EQ(tool("export font.dat font.png").exit_code, 0);
+    const std::string png = read_whole(directory / "font.png");
+    const std::string zeros(100 << 20, '\0');
+    const std::string header_rows = std::string(width * height + height, '\0');
+
+    struct refused {
+        const char *name;
+        std::string bytes;
+        const char *message;
+    };
+    const refused cases[] = {
+        {"cut inside the header", png.substr(0, 20), "a PNG that ends inside its header"},
+        {"cut inside the pixels", png.substr(0, png.size() / 2), "ends before its last chunk"},
+        {"cut before the end chunk", png.substr(0, png.size() - 12), "ends before its last chunk"},
+        {"a bad checksum", png.substr(0, 29) + "\xFF\xFF\xFF\xFF" + png.substr(33), "CRC"},
+        {"a column too many", png_file(width + 1, height, 3, "", header_rows), "a PNG of 801 x 20 pixels"},
+        // 100 MB of pixels that deflate to some 100 KB.
+        {"a vast picture in a small file", png_file(65535, 65535, 0, "", zeros),
+         "a PNG of 65535 x 65535 pixels, not 800 x 20"},
+        // Room for a large colour profile, but not for this.
+        {"a file of 5 MiB", png.substr(0, 33) + chunk("prVt", std::string(5 << 20, 'x')) + png.substr(33),
+         "bad.png: larger than the"},
+        {"not a PNG, and larger than any Targa font", std::string(400000, 'x'),
+         "bytes a font file may have"},
+    };
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string limit; // the sanitizer's shadow memory needs more address space than any limit leaves
+#else
+    const std::string limit = "ulimit -v 65536; "; // far less than the vast picture would take
+#endif
+    for (const refused &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_whole(directory / "bad.png", c.bytes);
+        const run_result result = run(limit + "'" FONT_TOOL "' dump bad.png");
+        EXPECT_EQ(result.exit_code, 2);
+        EXPECT_EQ(result.standard_output, "");
+        EXPECT_NE(result.standard_error.find(c.message), std::string::npos) << result.standard_error;
+    }
+}
+
+TEST_F(font_png, export_usage_and_file_errors)
+{
+    write_whole(directory / "font.dat", font);
+    struct call {
+        const char *arguments;
+        int exit_code;
+        const char *message;
+    };
+    const call cases[] = {
+        {"export font.dat", 2, "usage:"},
+        {"export font.dat a.png b.png", 2, "usage:"},
+        {"export missing.dat out.png", 1, "can't open missing.dat"},
+        {"export font.dat no-such-directory/out.png", 1, "no-such-directory"},
+    };
+    for (const call &c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const run_result result = tool(c.arguments);
+        EXPECT_EQ(result.exit_code, c.exit_code);
+        EXPECT_NE(result.standard_error.find(c.message), std::string::npos) << result.standard_error;
+    }
+    write_whole(directory / "not-a-font.dat", "short");
+    const run_result refused = tool("export not-a-font.dat out.png");
+    EXPECT_EQ(refused.exit_code, 2);
+    EXPECT_EQ(sorted_file_names(directory), (std::vector<std::string>{"font.dat", "not-a-font.dat"}));
+}
+
+} // namespace

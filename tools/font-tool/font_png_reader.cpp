@@ -1,0 +1,149 @@
+#include "tools/font-tool/font_png.h"
+
+#include <png.h>
+#include <string.h>
+
+#include <memory>
+
+#include "tools/font-tool/colour_indexes.h"
+
+namespace {
+
+constexpr size_t signature_size = 8;
+// The signature, then IHDR's length, type, width and height.
+constexpr size_t header_size = signature_size + 8 + 8;
+constexpr int pixel_count = font_bitmap_width * font_bitmap_height;
+
+uint32_t big_endian_at(const std::vector<uint8_t> &bytes, size_t at)
+{
+    return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+}
+
+struct read_state {
+    const std::vector<uint8_t> *bytes;
+    size_t at = 0;
+    std::string message;
+};
+
+void read_bytes(png_structp png, png_bytep out, size_t length)
+{
+    auto &state = *static_cast<read_state *>(png_get_io_ptr(png));
+    if (length > state.bytes->size() - state.at)
+        png_error(png, "it ends before its last chunk");
+    memcpy(out, state.bytes->data() + state.at, length);
+    state.at += length;
+}
+
+[[noreturn]] void fail(png_structp png, png_const_charp message)
+{
+    static_cast<read_state *>(png_get_error_ptr(png))->message = message;
+    png_longjmp(png, 1);
+}
+
+void ignore_warning(png_structp, png_const_charp) {}
+
+// What libpng gives back: a palette index or red, green and blue for each
+// pixel, and the palette's colours.
+struct decoded_png {
+    bool indexed = false;
+    uint8_t pixels[pixel_count * 3];
+    uint32_t palette[256];
+    int palette_entries = 0;
+};
+
+// Nothing in here has a destructor: libpng's errors jump out of it.
+bool decode_pixels(read_state &state, decoded_png &decoded)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, fail, ignore_warning);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        state.message = "out of memory for libpng";
+        return false;
+    }
+    png_bytep rows[font_bitmap_height];
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &state, read_bytes);
+    png_set_user_limits(png, font_bitmap_width, font_bitmap_height);
+    png_set_chunk_malloc_max(png, largest_png_chunk);
+    png_set_chunk_cache_max(png, 128);
+    png_read_info(png, info);
+
+    decoded.indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
+    if (decoded.indexed) {
+        png_colorp palette = nullptr;
+        int entries = 0;
+        if (png_get_PLTE(png, info, &palette, &entries) == PNG_INFO_PLTE)
+            for (int i = 0; i < entries && i < 256; ++i)
+                decoded.palette[i] = pack_colour(palette[i].red, palette[i].green, palette[i].blue);
+        decoded.palette_entries = entries;
+        png_set_packing(png);
+    } else {
+        png_set_expand(png);
+        png_set_scale_16(png);
+        png_set_gray_to_rgb(png);
+        png_set_strip_alpha(png);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const size_t pixel_size = decoded.indexed ? 1 : 3;
+    if (png_get_rowbytes(png, info) != font_bitmap_width * pixel_size)
+        png_error(png, "libpng gives rows of an unexpected size");
+    for (int row = 0; row < font_bitmap_height; ++row)
+        rows[row] = decoded.pixels + row * font_bitmap_width * pixel_size;
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+} // namespace
+
+bool is_png(const std::vector<uint8_t> &bytes)
+{
+    return bytes.size() >= signature_size && png_sig_cmp(bytes.data(), 0, signature_size) == 0;
+}
+
+bool decode_png_font(const std::vector<uint8_t> &bytes, font_bitmap &bitmap, std::string &error)
+{
+    if (bytes.size() < header_size) {
+        error = "a PNG that ends inside its header";
+        return false;
+    }
+    if (big_endian_at(bytes, signature_size) != 13 || memcmp(&bytes[signature_size + 4], "IHDR", 4) != 0) {
+        error = "a PNG that doesn't start with its IHDR header";
+        return false;
+    }
+    const uint32_t width = big_endian_at(bytes, signature_size + 8);
+    const uint32_t height = big_endian_at(bytes, signature_size + 12);
+    if (width != font_bitmap_width || height != font_bitmap_height) {
+        error = "a PNG of " + std::to_string(width) + " x " + std::to_string(height) + " pixels, not " +
+                std::to_string(font_bitmap_width) + " x " + std::to_string(font_bitmap_height);
+        return false;
+    }
+
+    read_state state{&bytes, 0, {}};
+    auto decoded = std::make_unique<decoded_png>();
+    if (!decode_pixels(state, *decoded)) {
+        error = "a PNG libpng can't read: " + state.message;
+        return false;
+    }
+    const colour_indexes indexes;
+    for (int offset = 0; offset < pixel_count; ++offset) {
+        if (decoded->indexed) {
+            const uint8_t value = decoded->pixels[offset];
+            bitmap[offset] = value;
+            if (value < decoded->palette_entries &&
+                !indexes.from_mapped(value, decoded->palette[value], offset, bitmap[offset], error))
+                return false;
+        } else {
+            const uint8_t *rgb = &decoded->pixels[offset * 3];
+            if (!indexes.from_colour(pack_colour(rgb[0], rgb[1], rgb[2]), offset, bitmap[offset], error))
+                return false;
+        }
+    }
+    return true;
+}
