@@ -18,9 +18,9 @@ CPU_RATIO_TARGET = 10.0
 RUN_TIMEOUT = 60.0
 
 
-def desktop_run(program, font, display, folder):
+def desktop_run(program, font, display, folder, more_environment=None):
     shutil.copy(font, os.path.join(folder, "font.dat"))
-    environment = dict(os.environ, DISPLAY=display.name, SDL_AUDIODRIVER="dummy")
+    environment = dict(os.environ, DISPLAY=display.name, SDL_AUDIODRIVER="dummy", **(more_environment or {}))
     environment.pop("WAYLAND_DISPLAY", None)
     return Process([program], environment, cwd=folder, log_path=os.path.join(folder, "scroller.log"))
 

@@ -1,19 +1,15 @@
 #include "frontends/desktop/desktop_host.h"
 
 #include <SDL.h>
+#include <stdio.h>
+#include <unistd.h>
 
-#include "frontends/common/vga_timing.h"
+#include <utility>
+
 #include "frontends/desktop/keyboard.h"
 #include "platform/emulated/machine.h"
 
 namespace {
-
-// With vsync the present itself waits for the refresh; the pacer then only
-// keeps the run from getting ahead, waking half a frame early.
-int64_t pacer_lead_ns(const display_window &window)
-{
-    return window.paced_by_vsync() ? vga_frame_start_ns(1) / 2 : 0;
-}
 
 void follow_keyboard(emulated_pc &pc)
 {
@@ -23,7 +19,48 @@ void follow_keyboard(emulated_pc &pc)
 
 } // namespace
 
-desktop_host::desktop_host(display_window &window) : window_(window), pacer_(pacer_lead_ns(window)) {}
+desktop_host::desktop_host(display_window &window, const pacing_plan &plan, std::string present_log)
+    : window_(window), rate_(plan.rate), pacer_(plan.grid, window.paced_by_vsync()),
+      present_log_(std::move(present_log))
+{
+    say_if_rate_unknown(plan);
+    if (!present_log_.empty())
+        shown_.reserve(4096);
+}
+
+void desktop_host::say_if_rate_unknown(const pacing_plan &plan)
+{
+    if (!plan.rate_unknown || said_rate_unknown_)
+        return;
+    fprintf(stderr, "scroller: the display's refresh rate is unknown; --rate display goes at %d Hz\n",
+            fallback_refresh_hz);
+    said_rate_unknown_ = true;
+}
+
+void desktop_host::follow_display()
+{
+    if (rate_ != frame_rate::display)
+        return;
+    const pacing_plan plan = plan_pacing(rate_, window_.refresh_hz());
+    say_if_rate_unknown(plan);
+    pacer_.change_grid(plan.grid);
+}
+
+desktop_host::~desktop_host()
+{
+    if (present_log_.empty())
+        return;
+    // Beside the target, then renamed over it: a reader never sees half a log.
+    const std::string part = present_log_ + ".part-" + std::to_string(getpid());
+    FILE *file = fopen(part.c_str(), "w");
+    if (file == nullptr)
+        return;
+    for (const shown_frame &s : shown_)
+        fprintf(file, "%lld %lld %lld\n", static_cast<long long>(s.frame), static_cast<long long>(s.due_ns),
+                static_cast<long long>(s.shown_ns));
+    if (fclose(file) != 0 || rename(part.c_str(), present_log_.c_str()) != 0)
+        remove(part.c_str());
+}
 
 void desktop_host::on_power_on(emulated_pc &pc)
 {
@@ -31,14 +68,24 @@ void desktop_host::on_power_on(emulated_pc &pc)
     // first frame, since the program has not started yet.
     SDL_PumpEvents();
     follow_keyboard(pc);
-    pacer_.start();
+    started_ns_ = monotonic_now_ns();
+    pacer_.start(started_ns_);
 }
 
 void desktop_host::on_retrace_poll(emulated_pc &pc)
 {
-    pacer_.wait_for_next_frame();
-    render_display(take_display_snapshot(pc), picture_);
-    window_.show(picture_);
+    const frame_step step = pacer_.next_frame(monotonic_now_ns());
+    if (step.show) {
+        const int64_t due = pacer_.due_from_start_ns();
+        sleep_until_ns(step.show_at_ns);
+        const int64_t began = monotonic_now_ns();
+        render_display(take_display_snapshot(pc), picture_);
+        window_.show(picture_);
+        const int64_t shown = monotonic_now_ns();
+        pacer_.shown(began, shown);
+        if (!present_log_.empty())
+            shown_.push_back({pacer_.frame(), due, shown - started_ns_});
+    }
     handle_events();
     follow_keyboard(pc);
     frame_clock_advance(pc.clock);
@@ -52,6 +99,8 @@ void desktop_host::handle_events()
             end_program(0);
         if (event.type == SDL_WINDOWEVENT)
             window_.handle(event.window);
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
+            follow_display();
         if (event.type == SDL_KEYDOWN && !event.key.repeat && toggles_fullscreen(event.key.keysym))
             window_.toggle_fullscreen();
     }

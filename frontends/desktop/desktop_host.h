@@ -1,7 +1,12 @@
 // The desktop's side of the software PC: at each retrace the program waits
-// for, wait for the frame's time, show the picture, follow the keyboard,
-// then let the next frame begin.
+// for, wait for the frame's time, show the picture (or drop it, when its
+// time has passed), follow the keyboard, then let the next frame begin.
 #pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
 
 #include "frontends/common/display_image.h"
 #include "frontends/common/posix_host.h"
@@ -10,7 +15,11 @@
 
 class desktop_host : public posix_host {
 public:
-    explicit desktop_host(display_window &window);
+    // present_log, when not empty, names a file that gets, at the end, one
+    // line for each frame shown: its number, when it was due and when its
+    // present returned, in nanoseconds from the start. For the benchmarks.
+    desktop_host(display_window &window, const pacing_plan &plan, std::string present_log = {});
+    ~desktop_host() override;
 
     void on_power_on(emulated_pc &pc) override;
     void on_retrace_poll(emulated_pc &pc) override;
@@ -19,8 +28,20 @@ private:
     // Window events; a quit (the close button, SIGINT, SIGTERM) ends the
     // program at once with return code 0.
     void handle_events();
+    // At the display's rate, the rate of the display the window is on now.
+    void follow_display();
+    void say_if_rate_unknown(const pacing_plan &plan);
+
+    struct shown_frame {
+        int64_t frame, due_ns, shown_ns;
+    };
 
     display_window &window_;
+    frame_rate rate_;
     frame_pacer pacer_;
+    bool said_rate_unknown_ = false;
     rgb_image picture_;
+    std::string present_log_;
+    int64_t started_ns_ = 0;
+    std::vector<shown_frame> shown_;
 };

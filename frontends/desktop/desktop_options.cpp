@@ -3,17 +3,22 @@
 const char *desktop_usage()
 {
     return "Usage: scroller [OPTION]...\n"
-           "Runs the scroller on a software PC in a window, at the VGA's 70 frames a\n"
-           "second, in the current directory (which holds its \"font.dat\"). Holding\n"
-           "Ctrl and Alt ends it; F11 or Alt+Enter switches to and from full screen.\n"
-           "The exit code is the program's return code.\n"
+           "Runs the scroller on a software PC in a window, in the current directory\n"
+           "(which holds its \"font.dat\"). Standard output is the program's; the exit\n"
+           "code is its return code.\n"
            "\n"
-           "  --dir DIR   run the program with DIR as its current directory\n"
-           "  --help      this text\n"
-           "  --version   the version of scroller\n"
+           "  --rate vga        one frame each 1/70.086 s, the VGA's own rate and the\n"
+           "                    true speed (the default); smooth on a 70 Hz or\n"
+           "                    variable-refresh display\n"
+           "  --rate display    one frame per refresh of the window's display: always\n"
+           "                    smooth, the run shorter or longer with the display's rate\n"
+           "                    (60 Hz where it can't be learned)\n"
+           "  --dir DIR         run the program with DIR as its current directory\n"
+           "  --help            this text\n"
+           "  --version         the version of scroller\n"
            "\n"
-           "Exit codes: the program's return code (0, 1 when font.dat can't be read,\n"
-           "19 for a character with no glyph); 2 for a bad option or --dir; 3 when\n"
+           "F11 or Alt+Enter: full screen. Ctrl+Alt held: end the run.\n"
+           "Exit codes: the program's return code; 2 for a bad option or --dir; 3 when\n"
            "there is no display to open a window on; 5 when the window is lost.\n";
 }
 
@@ -23,16 +28,35 @@ bool parse_desktop_options(int argc, char **argv, desktop_options &options, std:
         const std::string option = argv[i];
         if (option == "--help") {
             options.help = true;
-        } else if (option == "--version") {
+            continue;
+        }
+        if (option == "--version") {
             options.version = true;
-        } else if (option == "--dir") {
+            continue;
+        }
+        if (option != "--rate" && option != "--dir") {
+            error = "unknown option \"" + option + "\" (scroller --help lists them)";
+            return false;
+        }
+        if (option == "--dir") {
             if (i + 1 >= argc || argv[i + 1][0] == 0) {
-                error = "option " + option + " needs a value";
+                error = "option --dir needs a value: a directory";
                 return false;
             }
             options.directory = argv[++i];
-        } else {
-            error = "unknown option \"" + option + "\"";
+            continue;
+        }
+        if (i + 1 >= argc) {
+            error = "option --rate needs a value: vga or display";
+            return false;
+        }
+        const std::string value = argv[++i];
+        if (value == "vga")
+            options.rate = frame_rate::vga;
+        else if (value == "display")
+            options.rate = frame_rate::display;
+        else {
+            error = "--rate is vga or display, not \"" + value + "\"";
             return false;
         }
     }

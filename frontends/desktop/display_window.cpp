@@ -9,15 +9,11 @@
 
 namespace {
 
-// SDL gives whole hertz: a display that says 70 runs at the VGA's rate,
-// near enough for its vsync to pace the run.
-constexpr int vga_refresh_hz = 70;
-
-bool display_runs_at_vga_rate(SDL_Window *window)
+int display_refresh_hz(SDL_Window *window)
 {
     SDL_DisplayMode mode;
     const int display = SDL_GetWindowDisplayIndex(window);
-    return display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate == vga_refresh_hz;
+    return display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
 }
 
 pixel_size usable_screen_size()
@@ -71,7 +67,8 @@ display_window::~display_window()
         SDL_DestroyWindow(window_);
 }
 
-bool display_window::open(const char *title, std::string &error)
+bool display_window::open(const char *title, const std::function<bool(int refresh_hz)> &wants_vsync,
+                          std::string &error)
 {
     const pixel_size size = initial_window_size(usable_screen_size());
     window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
@@ -86,7 +83,7 @@ bool display_window::open(const char *title, std::string &error)
 
     // A renderer named in SDL_RENDER_DRIVER is the user's choice and kept.
     const bool renderer_chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
-    const bool want_vsync = display_runs_at_vga_rate(window_);
+    const bool want_vsync = wants_vsync(refresh_hz());
     const Uint32 flags = (renderer_chosen ? 0 : SDL_RENDERER_ACCELERATED) | (want_vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     SDL_Renderer *renderer =
         renderer_chosen || machine_has_graphics_device() ? SDL_CreateRenderer(window_, -1, flags) : nullptr;
@@ -107,6 +104,11 @@ bool display_window::open(const char *title, std::string &error)
     }
     presenter_ = make_surface_presenter(window_);
     return true;
+}
+
+int display_window::refresh_hz() const
+{
+    return display_refresh_hz(window_);
 }
 
 void display_window::handle(const SDL_WindowEvent &event)

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,9 +18,15 @@ public:
     display_window &operator=(const display_window &) = delete;
     ~display_window();
 
-    // SDL's video is initialised. Returns false with SDL's reason when no
-    // window can be opened.
-    bool open(const char *title, std::string &error);
+    // SDL's video is initialised. wants_vsync is asked, with the refresh of
+    // the window's display (0 where unknown), whether presents should wait
+    // for the display. Returns false with SDL's reason when no window can be
+    // opened.
+    bool open(const char *title, const std::function<bool(int refresh_hz)> &wants_vsync, std::string &error);
+
+    // The refresh rate of the display the window is on, in whole hertz; 0
+    // where SDL doesn't know it (Xvfb, for one).
+    int refresh_hz() const;
 
     // Draws the picture and presents it; with vsync the present waits for
     // the display's next refresh.
@@ -28,7 +35,7 @@ public:
     void handle(const SDL_WindowEvent &event);
     void toggle_fullscreen();
 
-    // The display refreshes at the VGA's rate and the renderer waits for it.
+    // Vsync was wanted and the renderer waits for it.
     bool paced_by_vsync() const { return vsync_; }
 
 private:

@@ -1,9 +1,11 @@
 // scroller: the program on a software PC in a desktop window, at the VGA's
-// 70 frames a second. Its options are the window's own (the program reads
-// none); its exit code is the program's return code.
+// 70 frames a second or the display's own rate. Its options are the
+// window's own (the program reads none); its exit code is the program's
+// return code.
 #include <SDL.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -18,7 +20,6 @@
 
 namespace {
 
-constexpr int usage_error_exit_code = 2;
 constexpr int no_display_exit_code = 3;
 
 int report_no_display(const std::string &reason)
@@ -37,7 +38,7 @@ bool driver_shows_nobody()
     return !chosen && driver != nullptr && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
 }
 
-bool open_window(display_window &window, std::string &error)
+bool open_window(display_window &window, frame_rate rate, std::string &error)
 {
     held_stderr chatter;
     exit_when_the_display_is_lost();
@@ -49,10 +50,19 @@ bool open_window(display_window &window, std::string &error)
         error = "no X11 or Wayland display, nor a console SDL can draw on";
         return false;
     }
-    if (!window.open("scroller", error))
+    const auto wants_vsync = [rate](int refresh_hz) { return plan_pacing(rate, refresh_hz).vsync_wanted; };
+    if (!window.open("scroller", wants_vsync, error))
         return false;
     chatter.pass_on();
     return true;
+}
+
+// Where the benchmarks have the window note when each frame reaches the
+// display (see desktop_host). Not for users: nothing else reads it.
+std::string present_log_path()
+{
+    const char *path = getenv("SCROLLER_PRESENT_LOG");
+    return path != nullptr ? path : "";
 }
 
 } // namespace
@@ -62,8 +72,8 @@ int main(int argc, char **argv)
     desktop_options options;
     std::string error;
     if (!parse_desktop_options(argc, argv, options, error)) {
-        fprintf(stderr, "scroller: %s\nTry 'scroller --help'.\n", error.c_str());
-        return usage_error_exit_code;
+        fprintf(stderr, "scroller: %s\n", error.c_str());
+        return desktop_usage_exit_code;
     }
     if (options.help) {
         fputs(desktop_usage(), stdout);
@@ -76,14 +86,14 @@ int main(int argc, char **argv)
     int directory = AT_FDCWD;
     if (!options.directory.empty() && (directory = open_current_directory(options.directory, error)) < 0) {
         fprintf(stderr, "scroller: %s\n", error.c_str());
-        return usage_error_exit_code;
+        return desktop_usage_exit_code;
     }
 
     int return_code;
     {
         display_window window;
-        if (open_window(window, error)) {
-            desktop_host host(window);
+        if (open_window(window, options.rate, error)) {
+            desktop_host host(window, plan_pacing(options.rate, window.refresh_hz()), present_log_path());
             host.set_current_directory(directory);
             return_code = run_scroller_program(host);
         } else {

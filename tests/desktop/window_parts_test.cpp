@@ -7,7 +7,6 @@
 #include <random>
 
 #include "frontends/common/vga_timing.h"
-#include "frontends/desktop/frame_pacer.h"
 #include "frontends/desktop/keyboard.h"
 #include "frontends/desktop/picture_layout.h"
 #include "frontends/desktop/sharp_scaler.h"
@@ -211,7 +210,7 @@ TEST(keyboard, f11_and_alt_enter_toggle_fullscreen)
     }
 }
 
-TEST(frame_schedule, frames_come_at_the_vga_rate_without_drift)
+TEST(vga_timing, frames_come_at_the_vga_rate_without_drift)
 {
     EXPECT_EQ(vga_frame_start_ns(1007), 14'368'000'000);
     EXPECT_EQ(vga_frame_start_ns(1), 14'268'123);
@@ -219,25 +218,6 @@ TEST(frame_schedule, frames_come_at_the_vga_rate_without_drift)
     EXPECT_EQ(vga_frame_start_centiseconds(2), 3);
     for (int64_t n : {1, 2, 1136, 1137, 70086, 123456789})
         EXPECT_NEAR(double(vga_frame_start_ns(n)), n * 1e9 / vga_frame_rate_hz, 1.0) << n;
-
-    frame_schedule schedule{1'000, 0};
-    int64_t due = 0;
-    for (int frame = 1; frame <= 1136; ++frame)
-        due = advance_frame_schedule(schedule, due); // on time, every time
-    EXPECT_EQ(due, 1'000 + vga_frame_start_ns(1136));
-}
-
-TEST(frame_schedule, a_host_far_behind_starts_afresh_instead_of_rushing)
-{
-    const int64_t period = vga_frame_start_ns(1);
-    frame_schedule schedule{0, 0};
-    // Two frames late: still catching up on the old schedule.
-    EXPECT_EQ(advance_frame_schedule(schedule, 3 * period), vga_frame_start_ns(1));
-    // A second late: the next frame is due now, the one after a period on.
-    const int64_t late = 1'000'000'000 + vga_frame_start_ns(2);
-    EXPECT_EQ(advance_frame_schedule(schedule, late), late);
-    const int64_t next = advance_frame_schedule(schedule, late);
-    EXPECT_NEAR(double(next - late), double(period), 1.0);
 }
 
 } // namespace

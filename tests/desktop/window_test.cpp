@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 
 #include "frontends/common/vga_timing.h"
+#include "frontends/desktop/frame_pacer.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/png_picture.h"
@@ -161,12 +163,15 @@ public:
         write_random_font(directory);
     }
 
-    void start_program(std::optional<std::string> render_driver = std::nullopt)
+    void start_program(std::optional<std::string> render_driver = std::nullopt,
+                       std::vector<std::string> options = {}, std::vector<environment_change> more_environment = {})
     {
         started = seconds_now();
-        ASSERT_TRUE(program.start({.argv = {SCROLLER},
-                                   .directory = directory,
-                                   .environment = scroller_environment(x.name(), std::move(render_driver))}))
+        std::vector<std::string> argv = {SCROLLER};
+        argv.insert(argv.end(), options.begin(), options.end());
+        std::vector<environment_change> environment = scroller_environment(x.name(), std::move(render_driver));
+        environment.insert(environment.end(), more_environment.begin(), more_environment.end());
+        ASSERT_TRUE(program.start({.argv = argv, .directory = directory, .environment = environment}))
             << program.error();
         const std::optional<x_window> found = x.wait_for_window("scroller", 10s);
         ASSERT_TRUE(found) << "no window titled scroller; stderr: " << program.standard_error();
@@ -298,6 +303,87 @@ TEST_F(scroller_window, a_font_that_cannot_be_read_is_the_programs_failure)
         << program.error();
     EXPECT_EQ(program.wait_for_exit(10s), 1);
     EXPECT_EQ(program.standard_output(), " SHIT ! \n\r");
+}
+
+TEST_F(scroller_window, at_the_displays_rate_an_unknown_refresh_is_said_once_and_goes_at_60_hz)
+{
+    // Xvfb has no refresh rate to give. The window's log of its presents
+    // gives each frame's due time on the grid the rate chose.
+    struct rate_case {
+        const char *rate;
+        const char *said;
+        frame_grid grid;
+    };
+    const rate_case cases[] = {
+        {"display", "scroller: the display's refresh rate is unknown; --rate display goes at 60 Hz\n",
+         refresh_frame_grid(fallback_refresh_hz)},
+        {"vga", "", vga_frame_grid()},
+    };
+    for (const rate_case &c : cases) {
+        SCOPED_TRACE(c.rate);
+        const fs::path log = directory / "presents";
+        start_program(std::nullopt, {"--rate", c.rate}, {{"SCROLLER_PRESENT_LOG", log.string()}});
+        usleep(1'000'000);
+        ASSERT_TRUE(program.running()) << program.standard_error();
+        program.terminate(3s);
+        EXPECT_EQ(program.standard_error(), c.said);
+
+        std::istringstream lines(read_whole(log));
+        int64_t frame, due_ns, shown_ns, previous = 0, count = 0;
+        while (lines >> frame >> due_ns >> shown_ns) {
+            EXPECT_GT(frame, previous);
+            EXPECT_EQ(due_ns, c.grid.start_ns(frame)) << frame;
+            // Begun early by what a present takes, never by half a frame.
+            EXPECT_GT(shown_ns, due_ns - c.grid.period_ns() / 2) << frame;
+            previous = frame;
+            ++count;
+        }
+        EXPECT_GT(count, 10);
+        usleep(100'000); // the window gone before the next one is looked for
+    }
+}
+
+TEST(scroller_options, a_bad_one_is_one_line_and_exit_2_before_any_display_is_looked_for)
+{
+    const temporary_directory scratch("scroller-options");
+    write_random_font(scratch.path());
+    struct options_case {
+        std::vector<std::string> arguments;
+        int exit_code; // 3: accepted, then no display found
+    };
+    const options_case cases[] = {
+        {{"--rate", "vga"}, 3},
+        {{"--rate", "display"}, 3},
+        {{"--rate", "display", "--rate", "vga"}, 3},
+        {{"--rate"}, 2},
+        {{"--rate", ""}, 2},
+        {{"--rate", "VGA"}, 2},
+        {{"--rate", "70"}, 2},
+        {{"--rate=vga"}, 2},
+        {{"--frobnicate"}, 2},
+        {{"font.dat"}, 2},
+    };
+    for (const options_case &c : cases) {
+        std::string line;
+        for (const std::string &a : c.arguments)
+            line += " \"" + a + "\"";
+        SCOPED_TRACE(line);
+        std::vector<std::string> argv = {SCROLLER};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const run_result result =
+            run_to_end({.argv = argv, .directory = scratch.path(), .environment = scroller_environment(std::nullopt)},
+                       20s);
+        EXPECT_EQ(result.exit_code, c.exit_code);
+        EXPECT_EQ(std::count(result.standard_error.begin(), result.standard_error.end(), '\n'), 1)
+            << result.standard_error;
+        EXPECT_EQ(result.standard_error.rfind("scroller: ", 0), 0u) << result.standard_error;
+        EXPECT_EQ(result.standard_output, "");
+    }
+
+    const run_result help = run_to_end({.argv = {SCROLLER, "--help"}, .directory = scratch.path()}, 20s);
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_NE(help.standard_output.find("--rate display"), std::string::npos) << help.standard_output;
+    EXPECT_EQ(help.standard_error, "");
 }
 
 TEST(scroller_without_a_display, says_so_in_one_line_and_exits_3)

@@ -1,0 +1,101 @@
+"""Frame pacing: when build/scroller, at the VGA's rate in a window under
+Xvfb, presents each frame against its time on the VGA's grid, beside a
+loop that only sleeps to the same grid, run at the same time. The window
+notes its presents in the file SCROLLER_PRESENT_LOG names."""
+
+import os
+import shutil
+import tempfile
+
+from desktop_rows import desktop_run, RUN_TIMEOUT
+import program_facts
+from timing import Process, VirtualDisplay, median
+from table import Row, judged, skipped
+
+RUNS = 3
+P99_RATIO_TARGET = 1.5
+
+
+def read_log(path):
+    """{frame: (due_ns, shown_ns)} from 'frame due shown' lines."""
+    entries = {}
+    with open(path) as log:
+        for line in log:
+            frame, due, shown = (int(field) for field in line.split())
+            entries[frame] = (due, shown)
+    return entries
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, max(0, int(round(fraction * len(ordered))) - 1))]
+
+
+def pacing(entries, frames):
+    """Deviations from the grid in ms (p50, p99), frames late by more than
+    half a frame, and of those the frames never shown."""
+    deviations = [abs(shown - due) for due, shown in entries.values()]
+    first, last = min(entries), max(entries)
+    half_frame = (entries[last][0] - entries[first][0]) / (last - first) / 2
+    dropped = frames - len(entries)
+    late = sum(1 for due, shown in entries.values() if shown - due > half_frame) + dropped
+    return percentile(deviations, 0.5) / 1e6, percentile(deviations, 0.99) / 1e6, late, dropped
+
+
+def one_run(build, work, frames):
+    folder = tempfile.mkdtemp(prefix="pacing-", dir=work)
+    window_log = os.path.join(folder, "presents")
+    loop_log = os.path.join(folder, "wake-ups")
+    with VirtualDisplay(os.path.join(work, "xvfb-pacing.log")) as display:
+        loop = Process([os.path.join(build, "sleep_grid"), str(frames), loop_log])
+        window = desktop_run(os.path.join(build, "scroller"), os.path.join(build, "font.dat"), display, folder,
+                             {"SCROLLER_PRESENT_LOG": window_log})
+        for name, process in (("build/scroller", window), ("sleep_grid", loop)):
+            result = process.wait(RUN_TIMEOUT)
+            if result is None:
+                process.kill()
+                raise RuntimeError("%s still running after %g s" % (name, RUN_TIMEOUT))
+            if result.return_code != 0:
+                raise RuntimeError("%s ended with %d" % (name, result.return_code))
+    return pacing(read_log(window_log), frames), pacing(read_log(loop_log), frames)
+
+
+def rows(build, progress):
+    facts = program_facts.load(build)
+    measure = "Desktop under Xvfb, --rate vga: presents against the %.3f ms grid" % (facts.frame_seconds * 1e3)
+    target = "p99 ≤ %g × the loop's, none late" % P99_RATIO_TARGET
+    frames = facts.full_run_retraces
+    for needed in ("scroller", "sleep_grid"):
+        if not os.path.exists(os.path.join(build, needed)):
+            return [skipped(measure, "build/%s was not built" % needed, target)], []
+    if not shutil.which("Xvfb"):
+        return [skipped(measure, "Xvfb is not installed", target)], []
+    work = tempfile.mkdtemp(prefix="scroller-bench-pacing-")
+    load = os.getloadavg()[0]
+    window_runs, loop_runs = [], []
+    try:
+        for run in range(RUNS):
+            progress("frame pacing, the window beside a sleeping loop: run %d of %d" % (run + 1, RUNS))
+            window, loop = one_run(build, work, frames)
+            window_runs.append(window)
+            loop_runs.append(loop)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    def summary(runs):
+        return tuple(median([r[i] for r in runs]) for i in range(4))
+
+    w50, w99, w_late, w_dropped = summary(window_runs)
+    l50, l99, l_late, _ = summary(loop_runs)
+    ratio = w99 / l99 if l99 > 0 else float("inf")
+    row = Row(measure,
+              "deviation p50 %.3f ms, p99 %.3f ms; late by over half a frame: %d (%d of them dropped)"
+              % (w50, w99, w_late, w_dropped),
+              "a loop that only sleeps to the grid: p50 %.3f ms, p99 %.3f ms; late: %d" % (l50, l99, l_late),
+              "p99 %.2f ×" % ratio, target, judged(ratio <= P99_RATIO_TARGET and w_late == 0),
+              "%d runs of %d frames" % (RUNS, frames))
+    notes = ["Frame pacing: the deviation is the time from a frame's place on the grid (frame n at n × %d / %d s "
+             "from the start) to the return of its present, or to the loop's wake-up; the machine's load average "
+             "was %.1f over %d CPUs when the runs began."
+             % (facts.vga_dots_per_frame, facts.vga_dot_clock_hz, load, os.cpu_count())]
+    return [row], notes
