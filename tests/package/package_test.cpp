@@ -295,4 +295,29 @@ TEST_F(dos_archive_test, its_program_runs_in_dosbox_to_return_code_0)
     EXPECT_EQ(session.return_code(), 0) << session.log();
 }
 
+// The static page: what a web host serves, the program's font beside it.
+TEST(web_archive, holds_the_page_its_code_and_the_font)
+{
+    if (std::string(WEB_ZIP).empty())
+        GTEST_SKIP() << "this build makes no web page, so no web archive";
+    if (!program_on_path("unzip"))
+        GTEST_SKIP() << "unzip is not installed (scripts/install-deps test installs it)";
+    const run_result listing = run({"unzip", "-Z1", WEB_ZIP});
+    ASSERT_EQ(listing.exit_code, 0) << listing.standard_error;
+    std::vector<std::string> names = lines_of(listing.standard_output);
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 4u) << listing.standard_output;
+    EXPECT_EQ(names[0], "font.dat");
+    EXPECT_EQ(names[1], "index.html");
+    EXPECT_TRUE(names[2].ends_with(".js")) << names[2];
+    EXPECT_TRUE(names[3].ends_with(".wasm")) << names[3];
+
+    temporary_directory unpacked("scroller-web-archive");
+    const run_result result = run({"unzip", "-q", WEB_ZIP, "-d", unpacked.path().string()});
+    ASSERT_EQ(result.exit_code, 0) << result.standard_error;
+    EXPECT_TRUE(read_whole(unpacked.path() / "font.dat") == read_whole(BUILT_FONT));
+    EXPECT_NE(read_whole(unpacked.path() / "index.html").find(names[2]), std::string::npos)
+        << "index.html does not load " << names[2];
+}
+
 } // namespace

@@ -1,0 +1,38 @@
+// Main-thread time of the page's frames: full runs in headless Chromium,
+// each the median of performance.now() around the animation-frame
+// callbacks that drew a frame (the program's passes and the drawing).
+// Prints one JSON line. Usage: node bench/web_frames.mjs BUILD_DIR RUNS
+import path from 'node:path';
+
+import { PageSession, missingTool, waitForEnd } from '../tests/browser/page_session.mjs';
+
+const buildDir = path.resolve(process.argv[2] || 'build');
+const runs = Number(process.argv[3] || 3);
+const missing = await missingTool(buildDir);
+if (missing) {
+  console.log(JSON.stringify({ missing }));
+  process.exit(0);
+}
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+
+// Cross-origin isolation gives performance.now() its fine resolution.
+const session = await PageSession.open(path.join(buildDir, 'web'), { isolated: true });
+const results = [];
+try {
+  for (let i = 0; i < runs; ++i) {
+    const page = await session.load();
+    const end = await waitForEnd(page, 60000);
+    const times = await page.evaluate(() => window.scroller.frameTimes);
+    const isolated = await page.evaluate(() => window.crossOriginIsolated);
+    results.push({ frames: end.frame, returnCode: end.returnCode, drawn: times.length, median: median(times),
+                   p90: [...times].sort((a, b) => a - b)[Math.floor(times.length * 0.9)], isolated });
+    await page.close();
+  }
+} finally {
+  await session.close();
+}
+console.log(JSON.stringify({ runs: results }));

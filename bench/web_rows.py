@@ -1,0 +1,87 @@
+"""The web page: what a visitor downloads, beside the other builds of the
+program, and the main thread's time per frame in headless Chromium, beside
+the frame's own time."""
+
+import gzip
+import json
+import os
+import statistics
+import shutil
+import subprocess
+import tempfile
+
+import program_facts
+from table import Row, judged, skipped
+
+RUNS = 3
+WEIGHT_TARGET = 64 * 1024
+SHARE_TARGET = 0.02
+PAGE_FILES = ["index.html", "scroller.js", "scroller.wasm"]
+
+
+def gzipped(path):
+    with open(path, "rb") as f:
+        return len(gzip.compress(f.read(), 9))
+
+
+def stripped_gzipped(path):
+    """A native program as it would ship: without its debug information."""
+    if not shutil.which("strip"):
+        return gzipped(path), "as built"
+    with tempfile.TemporaryDirectory() as scratch:
+        copy = os.path.join(scratch, "stripped")
+        subprocess.run(["strip", "-o", copy, path], check=True)
+        return gzipped(copy), "stripped"
+
+
+def kib(size):
+    return "%.1f KiB" % (size / 1024)
+
+
+def weight_row(build):
+    web = os.path.join(build, "web")
+    if not all(os.path.exists(os.path.join(web, name)) for name in PAGE_FILES):
+        return skipped("Web: page weight, gzip -9", "the page was not built", "< 64 KiB")
+    sizes = {name: gzipped(os.path.join(web, name)) for name in PAGE_FILES}
+    total = sum(sizes.values())
+    beside = []
+    desktop = os.path.join(build, "scroller")
+    if os.path.exists(desktop):
+        size, how = stripped_gzipped(desktop)
+        beside.append("desktop scroller, %s, %s" % (how, kib(size)))
+    com = os.path.join(build, "dos", "SCROLLER.COM")
+    if os.path.exists(com):
+        beside.append("SCROLLER.COM %s (%d bytes)" % (kib(gzipped(com)), os.path.getsize(com)))
+    parts = " + ".join("%s %s" % (name, kib(size)) for name, size in sizes.items())
+    return Row("Web: page weight, html + js + wasm, gzip -9", "%s (%s)" % (kib(total), parts),
+               "gzip -9: " + ", ".join(beside) if beside else "—", "%.2f × the target" % (total / WEIGHT_TARGET),
+               "< 64 KiB", judged(total < WEIGHT_TARGET), "—")
+
+
+def frame_row(build, progress):
+    measure = "Web: main-thread time per drawn frame, headless Chromium"
+    progress("web: %d full runs of the page in headless Chromium" % RUNS)
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web_frames.mjs")
+    try:
+        output = subprocess.run(["node", script, build, str(RUNS)], check=True, capture_output=True, text=True,
+                                timeout=300).stdout
+    except (OSError, subprocess.SubprocessError) as failure:
+        return skipped(measure, "the page could not be run: %s" % failure, "< 2 % of a frame")
+    result = json.loads(output.strip().splitlines()[-1])
+    if "missing" in result:
+        return skipped(measure, result["missing"], "< 2 % of a frame")
+    runs = result["runs"]
+    facts = program_facts.load(build)
+    if any(run["returnCode"] != 0 or run["frames"] != facts.full_run_retraces for run in runs):
+        raise RuntimeError("a run of the page did not end normally: %s" % runs)
+    frame_ms = facts.frame_seconds * 1000
+    per_frame = statistics.median(run["median"] for run in runs)
+    p90 = statistics.median(run["p90"] for run in runs)
+    share = per_frame / frame_ms
+    return Row(measure, "%.3f ms (90th percentile %.3f ms)" % (per_frame, p90),
+               "a frame: %.2f ms" % frame_ms, "%.2f %%" % (100 * share), "< 2 % of a frame",
+               judged(share < SHARE_TARGET), "%d runs of %d frames" % (len(runs), runs[0]["frames"]))
+
+
+def rows(build, progress):
+    return [weight_row(build), frame_row(build, progress)], []

@@ -1,0 +1,71 @@
+// The program in a web page: what the page's script calls. One run at a
+// time; between runs the page puts the font in place and keys are kept.
+#include <emscripten.h>
+#include <string.h>
+
+#include "frontends/common/program_run.h"
+#include "frontends/web/page_host.h"
+#include "platform/emulated/machine.h"
+
+namespace {
+
+// The name the program opens, in its current directory.
+const char font_name[] = "font.dat";
+
+page_host host;
+
+} // namespace
+
+extern "C" {
+
+// Runs the program to its end and returns its return code, showing the
+// display it leaves. The page calls it asynchronously: it sleeps at every
+// retrace.
+EMSCRIPTEN_KEEPALIVE int page_run()
+{
+    const int return_code = run_scroller_program(host);
+    host.show(the_pc());
+    return return_code;
+}
+
+// "vga" or "display"; 0 for any other name, which changes nothing.
+EMSCRIPTEN_KEEPALIVE int page_set_rate(const char *name)
+{
+    if (strcmp(name, "vga") == 0)
+        host.pacer.set_rate(page_rate::vga);
+    else if (strcmp(name, "display") == 0)
+        host.pacer.set_rate(page_rate::display);
+    else
+        return 0;
+    return 1;
+}
+
+// font.dat becomes a file of `size` bytes; the page writes them where this
+// points, before the next run.
+EMSCRIPTEN_KEEPALIVE uint8_t *page_store_font(uint32_t size)
+{
+    return host.directory.store(font_name, size);
+}
+
+EMSCRIPTEN_KEEPALIVE void page_store_unreadable_font()
+{
+    host.directory.store_unreadable(font_name);
+}
+
+EMSCRIPTEN_KEEPALIVE void page_remove_font()
+{
+    host.directory.remove(font_name);
+}
+
+EMSCRIPTEN_KEEPALIVE void page_key(const char *code, int down, int caps_lock, int num_lock, int scroll_lock)
+{
+    page_keyboard_event(host.keyboard, code, down != 0, {caps_lock != 0, num_lock != 0, scroll_lock != 0});
+    set_keyboard_flags(the_pc(), page_keyboard_flags(host.keyboard), page_keyboard_flags_2(host.keyboard));
+}
+
+EMSCRIPTEN_KEEPALIVE void page_release_keys()
+{
+    page_keyboard_release_all(host.keyboard);
+    set_keyboard_flags(the_pc(), page_keyboard_flags(host.keyboard), page_keyboard_flags_2(host.keyboard));
+}
+}

@@ -1,0 +1,50 @@
+// How runs end: the whole message, a missing font, and running again.
+import assert from 'node:assert/strict';
+import { promises as fs } from 'node:fs';
+import path from 'node:path';
+import { after, test } from 'node:test';
+
+import {
+  comparePicture, record, screenState, startSession, temporaryDirectory, waitForEnd, waitForPage,
+} from './page_session.mjs';
+
+const { session, buildDir } = await startSession();
+after(() => session.close());
+
+test('a full run ends with return code 0 after every frame, and runs again', async () => {
+  const font = await fs.readFile(path.join(buildDir, 'web', 'font.dat'));
+  const expected = await record(buildDir, font, []);
+  const frames = Number(expected.summary.match(/(\d+) retraces/)[1]);
+  const page = await session.load();
+  const end = await waitForEnd(page, 60000);
+  assert.deepEqual([end.frame, end.returnCode], [frames, 0]);
+  assert.deepEqual((await comparePicture(page, expected.final)).differing, 0, 'text mode, as the recorder ends');
+  const screen = await screenState(page);
+  assert.match(screen.status, /^return code 0\b/);
+  assert.ok(screen.again, 'offers to run again');
+  await page.click('#again');
+  await waitForPage(page, () => window.scroller.state === 'running' && window.scroller.frame > 10);
+  await page.close();
+});
+
+test('with no font beside the page: text mode, the failure text, return code 1', async () => {
+  const { dir, remove } = await temporaryDirectory();
+  const web = path.join(buildDir, 'web');
+  for (const name of await fs.readdir(web))
+    if (name !== 'font.dat') await fs.copyFile(path.join(web, name), path.join(dir, name));
+  const fontless = await (await import('./page_session.mjs')).PageSession.open(dir);
+  try {
+    const expected = await record(buildDir, null, []);
+    const page = await fontless.load();
+    const end = await waitForEnd(page, 20000);
+    assert.equal(end.returnCode, 1);
+    assert.deepEqual((await comparePicture(page, expected.final)).differing, 0, 'text mode');
+    const screen = await screenState(page);
+    assert.equal(screen.console, ' SHIT !');
+    assert.match(screen.status, /^return code 1\b/);
+    assert.match(screen.status, /404/);
+  } finally {
+    await fontless.close();
+    await remove();
+  }
+});

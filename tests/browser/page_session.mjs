@@ -1,0 +1,207 @@
+// The one way tests and the benchmark drive the page: a server of their own
+// on 127.0.0.1 and Debian's Chromium, headless, through puppeteer-core. It
+// also runs scroller-record for the frames the page must match.
+import { execFile } from 'node:child_process';
+import { promises as fs, existsSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { fileURLToPath } from 'node:url';
+
+import { serve } from '../../frontends/web/serve.mjs';
+import { readPng } from './png.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const sourceDir = path.resolve(here, '../..');
+
+// Exit code by which a CTest test says it was skipped.
+export const skipExitCode = 77;
+
+function findChromium() {
+  const candidates = [process.env.CHROMIUM, 'chromium', 'chromium-browser', 'google-chrome'].filter(Boolean);
+  for (const name of candidates) {
+    if (name.includes('/')) {
+      if (existsSync(name)) return name;
+      continue;
+    }
+    for (const dir of (process.env.PATH || '').split(':')) {
+      const file = path.join(dir, name);
+      if (existsSync(file)) return file;
+    }
+  }
+  return null;
+}
+
+// The reason the page can't be tested here, or null.
+export async function missingTool(buildDir) {
+  if (!findChromium()) return 'Chromium was not found (scripts/install-deps test installs it)';
+  try {
+    await import('puppeteer-core');
+  } catch {
+    return 'puppeteer-core is not installed in tests/browser (scripts/install-deps test installs it)';
+  }
+  if (!existsSync(path.join(buildDir, 'web', 'scroller.wasm')))
+    return 'the web page was not built (the configure step says why)';
+  return null;
+}
+
+// The VGA's frame rate, from its one home: the dot clock over the dots of
+// a frame.
+export async function vgaFramesPerSecond() {
+  const header = await fs.readFile(path.join(sourceDir, 'frontends/common/vga_timing.h'), 'utf8');
+  const number = (name) => {
+    const found = header.match(new RegExp('constexpr int64_t ' + name + ' = ([0-9\']+);'));
+    if (!found) throw new Error('vga_timing.h defines no ' + name);
+    return Number(found[1].replace(/'/g, ''));
+  };
+  return number('vga_dot_clock_hz') / (number('vga_dots_per_line') * number('vga_lines_per_frame'));
+}
+
+export class PageSession {
+  // webDir: the folder to serve (build/web, or a copy changed for a test).
+  static async open(webDir, { isolated = false } = {}) {
+    const { default: puppeteer } = await import('puppeteer-core');
+    const session = new PageSession();
+    session.server = await serve(webDir, { isolated });
+    const args = ['--mute-audio', '--disable-dev-shm-usage', '--window-size=1024,768'];
+    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    session.browser = await puppeteer.launch({
+      executablePath: findChromium(),
+      headless: true,
+      args,
+      defaultViewport: { width: 1024, height: 768 },
+      protocolTimeout: 120000,
+    });
+    return session;
+  }
+
+  // A new tab on the page, with URL options like '?pause=5'.
+  async load(query = '') {
+    const page = await this.browser.newPage();
+    page.on('pageerror', (error) => { this.pageErrors.push(String(error)); });
+    await page.goto(this.server.url + query, { waitUntil: 'load' });
+    return page;
+  }
+
+  pageErrors = [];
+
+  async close() {
+    await this.browser?.close();
+    await new Promise((resolve) => this.server?.server.close(resolve));
+  }
+}
+
+// Waits until `condition` (run in the page, given `argument`) holds, and
+// returns the page's state object.
+export async function waitForPage(page, condition, argument, timeout = 60000) {
+  await page.waitForFunction(condition, { timeout, polling: 20 }, argument);
+  return page.evaluate(() => ({ ...window.scroller, frameTimes: undefined }));
+}
+
+export function waitForPause(page, frame, font) {
+  return waitForPage(page, ([frame, font]) => {
+    const p = window.scroller;
+    return p.state === 'paused' && p.frame === frame && (!font || p.font.includes(font));
+  }, [frame, font]);
+}
+
+export function waitForEnd(page, timeout) {
+  return waitForPage(page, () => window.scroller.state === 'ended', undefined, timeout);
+}
+
+// Compares every pixel of the visible canvas with an RGB picture enlarged
+// as the page enlarges it; returns the size seen and the first difference.
+export async function comparePicture(page, picture) {
+  return page.evaluate((width, height, rgbBase64) => {
+    const rgb = Uint8Array.from(atob(rgbBase64), (c) => c.charCodeAt(0));
+    const canvas = document.getElementById('picture');
+    const across = canvas.width / width, down = canvas.height / height;
+    const seen = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let differing = 0, first = null;
+    for (let y = 0; y < canvas.height; ++y) {
+      for (let x = 0; x < canvas.width; ++x) {
+        const at = (y * canvas.width + x) * 4;
+        const want = (Math.floor(y / down) * width + Math.floor(x / across)) * 3;
+        if (seen[at] !== rgb[want] || seen[at + 1] !== rgb[want + 1] || seen[at + 2] !== rgb[want + 2] ||
+            seen[at + 3] !== 255) {
+          if (!first) first = { x, y, seen: Array.from(seen.slice(at, at + 4)), want: Array.from(rgb.slice(want, want + 3)) };
+          ++differing;
+        }
+      }
+    }
+    return { canvas: [canvas.width, canvas.height], whole: Number.isInteger(across) && Number.isInteger(down),
+             differing, first };
+  }, picture.width, picture.height, Buffer.from(picture.rgb).toString('base64'));
+}
+
+const run = promisify(execFile);
+
+// A temporary directory, removed by the returned function.
+export async function temporaryDirectory() {
+  const dir = await fs.mkdtemp(path.join(os.tmpdir(), 'scroller-web-'));
+  return { dir, remove: () => fs.rm(dir, { recursive: true, force: true }) };
+}
+
+// scroller-record in a directory holding `font` (bytes, or null for none):
+// the PNG frames asked for, the final picture, and its summary line.
+export async function record(buildDir, font, frames) {
+  const { dir, remove } = await temporaryDirectory();
+  try {
+    if (font) await fs.writeFile(path.join(dir, 'font.dat'), font);
+    const args = ['--final-png', 'final.png'];
+    if (frames.length) args.push('--png', 'frames', '--frames', frames.join(','));
+    let summary;
+    try {
+      summary = (await run(path.join(buildDir, 'scroller-record'), args, { cwd: dir })).stderr;
+    } catch (failure) {
+      summary = failure.stderr; // a return code other than 0
+    }
+    const pictures = new Map();
+    for (const frame of frames)
+      pictures.set(frame, readPng(await fs.readFile(path.join(dir, 'frames', `frame-${String(frame).padStart(5, '0')}.png`))));
+    return { pictures, final: readPng(await fs.readFile(path.join(dir, 'final.png'))), summary: summary.trim() };
+  } finally {
+    await remove();
+  }
+}
+
+// Reproducible noise for font files: the same bytes for a seed every run.
+export function randomBytes(count, seed) {
+  const bytes = new Uint8Array(count);
+  let state = seed >>> 0 || 1;
+  for (let i = 0; i < count; ++i) {
+    state ^= state << 13; state >>>= 0;
+    state ^= state >>> 17;
+    state ^= state << 5; state >>>= 0;
+    bytes[i] = state & 0xFF;
+  }
+  return bytes;
+}
+
+// What every test file starts with: the build folder (the first argument),
+// a skip with the reason where the tools are missing, and a session closed
+// when the file's tests are done.
+export async function startSession({ webDir } = {}) {
+  const buildDir = path.resolve(process.argv[2] || 'build');
+  const missing = await missingTool(buildDir);
+  if (missing) {
+    console.log('skipped: ' + missing);
+    process.exit(skipExitCode);
+  }
+  const session = await PageSession.open(webDir || path.join(buildDir, 'web'));
+  return { session, buildDir };
+}
+
+// The page's display and the text over it, as a user sees them.
+export function screenState(page) {
+  return page.evaluate(() => {
+    const text = document.getElementById('console');
+    return {
+      status: document.getElementById('status').textContent,
+      notice: document.getElementById('notice').hidden ? '' : document.getElementById('notice').textContent,
+      console: text.hidden ? '' : text.textContent,
+      canvas: [document.getElementById('picture').width, document.getElementById('picture').height],
+      again: !document.getElementById('again').hidden,
+    };
+  });
+}

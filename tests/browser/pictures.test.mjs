@@ -1,0 +1,64 @@
+// The pixels the page shows at frame N are the ones scroller-record writes
+// for frame N, for the font beside the page and for fonts a person opens
+// through the file picker or by dropping a file on the screen.
+import assert from 'node:assert/strict';
+import { promises as fs } from 'node:fs';
+import path from 'node:path';
+import { after, test } from 'node:test';
+
+import { comparePicture, randomBytes, record, startSession, waitForPause } from './page_session.mjs';
+
+const { session, buildDir } = await startSession();
+after(() => session.close());
+
+const startMidEnd = [1, 568, 1130];
+const cases = [
+  { name: 'the built font, fetched', font: null, frames: startMidEnd },
+  // Longer than the program reads: the rest is ignored.
+  { name: 'a random font through the picker', font: randomBytes(20000, 7), via: 'picker', frames: startMidEnd },
+  // Shorter: what the file doesn't supply stays as the loader filled it.
+  { name: 'a short random font dropped on the screen', font: randomBytes(5000, 8), via: 'drop', frames: [100, 300] },
+  { name: 'an empty file dropped on the screen', font: new Uint8Array(0), via: 'drop', frames: [40] },
+];
+
+async function openFont(page, font, via) {
+  const name = `font-${font.length}.bin`;
+  if (via === 'picker') {
+    const file = path.join(buildDir, name);
+    await fs.writeFile(file, font);
+    try {
+      await (await page.$('#font')).uploadFile(file);
+    } finally {
+      await fs.rm(file, { force: true });
+    }
+  } else {
+    await page.evaluate((name, base64) => {
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([bytes], name));
+      document.getElementById('screen').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
+    }, name, Buffer.from(font).toString('base64'));
+  }
+  return name;
+}
+
+for (const c of cases) {
+  test(c.name, async () => {
+    const font = c.font || await fs.readFile(path.join(buildDir, 'web', 'font.dat'));
+    const expected = await record(buildDir, font, c.frames);
+    const page = await session.load('?pause=' + c.frames.join(','));
+    let fontName;
+    if (c.via) {
+      await waitForPause(page, c.frames[0]);
+      fontName = await openFont(page, c.font, c.via);
+    }
+    for (const [i, frame] of c.frames.entries()) {
+      if (i > 0) await page.click('#continue');
+      await waitForPause(page, frame, fontName);
+      const seen = await comparePicture(page, expected.pictures.get(frame));
+      assert.ok(seen.whole, `the picture is enlarged by whole multiples: ${seen.canvas}`);
+      assert.deepEqual({ frame, differing: seen.differing, first: seen.first }, { frame, differing: 0, first: null });
+    }
+    await page.close();
+  });
+}
