@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,6 +96,49 @@ TEST_F(recorder_run, font_files_good_and_bad)
     }
 }
 
+// --dir is the DOS current directory: the program's files come from there
+// (never from the process's own), output paths stay where the recorder runs.
+TEST_F(recorder_run, dir_is_where_the_program_finds_its_font)
+{
+    struct dir_case {
+        const char *name;
+        std::function<void(const fs::path &)> make; // the directory --dir names
+        int exit_code;
+        std::string output;
+    };
+    const auto font_named = [](const char *name) {
+        return [name](const fs::path &there) {
+            fs::create_directory(there);
+            write_whole(there / name, random_bytes(font_file_size, 5));
+        };
+    };
+    const dir_case cases[] = {
+        {"font there", font_named("font.dat"), 0, ""},
+        {"upper-case name there", font_named("FONT.DAT"), 0, ""},
+        {"no font there", [](const fs::path &there) { fs::create_directory(there); }, 1, failure_text},
+        {"missing", [](const fs::path &) {}, 2, ""},
+        {"a regular file", [](const fs::path &there) { write_whole(there, "x"); }, 2, ""},
+        {"a FIFO", [](const fs::path &there) { ASSERT_EQ(mkfifo(there.c_str(), 0600), 0); }, 2, ""},
+    };
+    for (const dir_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh_directory();
+        write_font(font_file_size); // in the process's directory, which must not count
+        temporary_directory other("scroller-dir");
+        const fs::path there = other.path() / "there";
+        c.make(there);
+        const run_result result = run("--dir '" + there.string() + "' --final-png end.png --quiet");
+        EXPECT_EQ(result.exit_code, c.exit_code) << result.standard_error;
+        EXPECT_EQ(result.standard_output, c.output);
+        EXPECT_EQ(fs::exists(directory / "end.png"), c.exit_code != 2);
+        EXPECT_FALSE(fs::exists(there / "end.png"));
+        if (c.exit_code == 2) {
+            EXPECT_NE(result.standard_error.find("scroller-record: can't use "), std::string::npos)
+                << result.standard_error;
+        }
+    }
+}
+
 TEST_F(recorder_run, unreadable_font_fails_like_a_missing_one)
 {
     if (geteuid() == 0)
@@ -113,8 +157,11 @@ TEST_F(recorder_run, arguments_are_the_recorders_own)
     EXPECT_EQ(help.exit_code, 0);
     for (const char *option : {"--png DIR", "--gif FILE"})
         EXPECT_NE(help.standard_output.find(option), std::string::npos) << option;
+    const run_result version = run("--version");
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_TRUE(version.standard_output.starts_with("scroller-record (scroller) ")) << version.standard_output;
 
-    const char *bad[] = {"font.dat", "--frames", "--frames 2-1", "--keys 0:meta", "--nope"};
+    const char *bad[] = {"font.dat", "--frames", "--frames 2-1", "--keys 0:meta", "--nope", "--dir"};
     for (const char *arguments : bad) {
         SCOPED_TRACE(arguments);
         const run_result result = run(arguments);

@@ -14,12 +14,17 @@ namespace {
 
 // Of the entries that match the name without regard to case, the first in
 // byte order, so that the choice never hangs on the directory's order.
-std::string case_insensitive_match(const char *name)
+std::string case_insensitive_match(int directory_file, const char *name)
 {
     std::string found;
-    DIR *directory = opendir(".");
-    if (directory == nullptr)
+    const int listing = openat(directory_file, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
         return found;
+    DIR *directory = fdopendir(listing);
+    if (directory == nullptr) {
+        close(listing);
+        return found;
+    }
     while (const dirent *entry = readdir(directory)) {
         if (strcasecmp(entry->d_name, name) == 0 && (found.empty() || strcmp(entry->d_name, found.c_str()) < 0))
             found = entry->d_name;
@@ -32,16 +37,16 @@ std::string case_insensitive_match(const char *name)
 // and is never opened where a look first can tell. The open itself doesn't
 // wait (for a FIFO's writer), and the check after it holds even if the
 // name changed in between. Symbolic links are followed.
-int open_regular_file(const char *path)
+int open_regular_file(int directory_file, const char *path)
 {
     struct stat status;
-    if (stat(path, &status) != 0)
+    if (fstatat(directory_file, path, &status, 0) != 0)
         return -1;
     if (!S_ISREG(status.st_mode)) {
         errno = EACCES;
         return -1;
     }
-    const int file = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int file = openat(directory_file, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file < 0)
         return -1;
     if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -54,13 +59,36 @@ int open_regular_file(const char *path)
 
 } // namespace
 
+int open_current_directory(const std::string &path, std::string &error)
+{
+    // O_DIRECTORY refuses anything else before it is opened, so a FIFO given
+    // here never blocks.
+    const int directory = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (directory < 0)
+        error = "can't use " + path + " as the current directory: " + strerror(errno);
+    return directory;
+}
+
+posix_host::~posix_host()
+{
+    if (directory_ != AT_FDCWD)
+        close(directory_);
+}
+
+void posix_host::set_current_directory(int directory)
+{
+    if (directory_ != AT_FDCWD)
+        close(directory_);
+    directory_ = directory;
+}
+
 int posix_host::open_file(const char *name)
 {
-    const int file = open_regular_file(name);
+    const int file = open_regular_file(directory_, name);
     if (file >= 0 || errno != ENOENT)
         return file;
-    const std::string other_case = case_insensitive_match(name);
-    return other_case.empty() ? -1 : open_regular_file(other_case.c_str());
+    const std::string other_case = case_insensitive_match(directory_, name);
+    return other_case.empty() ? -1 : open_regular_file(directory_, other_case.c_str());
 }
 
 bool posix_host::read_file(int file, uint8_t *buffer, uint16_t count)

@@ -2,10 +2,28 @@
 // directory and standard output, through POSIX.
 #pragma once
 
+#include <fcntl.h>
+
+#include <string>
+
 #include "platform/emulated/host.h"
+
+// A directory to run the program in; -1, with the reason, when it is no
+// directory that can be opened.
+int open_current_directory(const std::string &path, std::string &error);
 
 class posix_host : public pc_host {
 public:
+    posix_host() = default;
+    ~posix_host() override;
+    posix_host(const posix_host &) = delete;
+    posix_host &operator=(const posix_host &) = delete;
+
+    // Makes the directory (from open_current_directory) the DOS current
+    // directory, where the program's files are found, in place of the
+    // process's own, which output paths stay relative to. Takes it over.
+    void set_current_directory(int directory);
+
     // Finds the name as given, or else, as DOS would, an entry of the
     // directory that matches it without regard to case (the first in byte
     // order when there are several). Symbolic links are followed; what is
@@ -15,4 +33,7 @@ public:
     bool read_file(int file, uint8_t *buffer, uint16_t count) override;
     void close_file(int file) override;
     void write_standard_output(const uint8_t *bytes, size_t count) override;
+
+private:
+    int directory_ = AT_FDCWD;
 };

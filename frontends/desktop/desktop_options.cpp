@@ -13,11 +13,13 @@ const char *desktop_usage()
            "  --rate display    one frame per refresh of the window's display: always\n"
            "                    smooth, the run shorter or longer with the display's rate\n"
            "                    (60 Hz where it can't be learned)\n"
+           "  --dir DIR         run the program with DIR as its current directory\n"
            "  --help            this text\n"
+           "  --version         the version of scroller\n"
            "\n"
            "F11 or Alt+Enter: full screen. Ctrl+Alt held: end the run.\n"
-           "Exit codes: the program's return code; 2 for a bad option; 3 when there\n"
-           "is no display to open a window on; 5 when the window is lost.\n";
+           "Exit codes: the program's return code; 2 for a bad option or --dir; 3 when\n"
+           "there is no display to open a window on; 5 when the window is lost.\n";
 }
 
 bool parse_desktop_options(int argc, char **argv, desktop_options &options, std::string &error)
@@ -28,9 +30,21 @@ bool parse_desktop_options(int argc, char **argv, desktop_options &options, std:
             options.help = true;
             continue;
         }
-        if (option != "--rate") {
+        if (option == "--version") {
+            options.version = true;
+            continue;
+        }
+        if (option != "--rate" && option != "--dir") {
             error = "unknown option \"" + option + "\" (scroller --help lists them)";
             return false;
+        }
+        if (option == "--dir") {
+            if (i + 1 >= argc || argv[i + 1][0] == 0) {
+                error = "option --dir needs a value: a directory";
+                return false;
+            }
+            options.directory = argv[++i];
+            continue;
         }
         if (i + 1 >= argc) {
             error = "option --rate needs a value: vga or display";

@@ -7,7 +7,9 @@
 
 struct desktop_options {
     frame_rate rate = frame_rate::vga;
+    std::string directory; // the DOS current directory; empty: the process's
     bool help = false;
+    bool version = false;
 };
 
 constexpr int desktop_usage_exit_code = 2;

@@ -1,7 +1,9 @@
 // scroller: the program on a software PC in a desktop window, at the VGA's
-// 70 frames a second or the display's own rate. Its exit code is the
-// program's return code.
+// 70 frames a second or the display's own rate. Its options are the
+// window's own (the program reads none); its exit code is the program's
+// return code.
 #include <SDL.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,6 +16,7 @@
 #include "frontends/desktop/display_window.h"
 #include "frontends/desktop/held_stderr.h"
 #include "frontends/desktop/lost_display.h"
+#include "scroller_version.h"
 
 namespace {
 
@@ -76,11 +79,22 @@ int main(int argc, char **argv)
         fputs(desktop_usage(), stdout);
         return 0;
     }
+    if (options.version) {
+        print_version("scroller");
+        return 0;
+    }
+    int directory = AT_FDCWD;
+    if (!options.directory.empty() && (directory = open_current_directory(options.directory, error)) < 0) {
+        fprintf(stderr, "scroller: %s\n", error.c_str());
+        return desktop_usage_exit_code;
+    }
+
     int return_code;
     {
         display_window window;
         if (open_window(window, options.rate, error)) {
             desktop_host host(window, plan_pacing(options.rate, window.refresh_hz()), present_log_path());
+            host.set_current_directory(directory);
             return_code = run_scroller_program(host);
         } else {
             return_code = report_no_display(error);

@@ -1,5 +1,6 @@
 // scroller-record: the scroller on a software PC, headless, at full speed.
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include "frontends/record/png_file.h"
 #include "frontends/record/recorder_host.h"
 #include "platform/emulated/machine.h"
+#include "scroller_version.h"
 
 namespace {
 
@@ -42,6 +44,17 @@ int main(int argc, char **argv)
         fputs(record_usage(), stdout);
         return 0;
     }
+    if (options.version) {
+        print_version("scroller-record");
+        return 0;
+    }
+    int directory = AT_FDCWD;
+    if (!options.directory.empty() && (directory = open_current_directory(options.directory, error)) < 0) {
+        fprintf(stderr, "scroller-record: %s\n", error.c_str());
+        return usage_error_exit_code;
+    }
+    recorder_host host(options);
+    host.set_current_directory(directory);
     if (!options.png_directory.empty() && !prepare_directory(options.png_directory, error)) {
         fprintf(stderr, "scroller-record: %s\n", error.c_str());
         return output_error_exit_code;
@@ -49,7 +62,6 @@ int main(int argc, char **argv)
 
     // An interrupted run leaves no partial file behind.
     remove_partial_outputs_on_signals();
-    recorder_host host(options);
     if (!host.open_outputs(error)) {
         fprintf(stderr, "scroller-record: %s\n", error.c_str());
         return output_error_exit_code;

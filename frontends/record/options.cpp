@@ -9,6 +9,8 @@ const char *record_usage()
            "current directory (which holds its \"font.dat\"). Standard output is the\n"
            "program's; the exit code is its return code.\n"
            "\n"
+           "  --dir DIR         run the program with DIR as its current directory;\n"
+           "                    output paths stay relative to this one\n"
            "  --png DIR         write frame n as DIR/frame-NNNNN.png (320 x 400 RGB)\n"
            "  --frames LIST     which frames --png, --gif and --webp take, e.g.\n"
            "                    1,16,500-510 (default: all)\n"
@@ -24,6 +26,7 @@ const char *record_usage()
            "                    lshift, rshift, scrolllock, numlock, capslock, insert\n"
            "  --quiet           no summary or progress line on standard error\n"
            "  --help            this text\n"
+           "  --version         the version of scroller-record\n"
            "\n"
            "Frame n is the picture at the n-th vertical retrace the program waits for.\n"
            "Exit codes: the program's return code; 2 for a bad option; 4 when an\n"
@@ -39,12 +42,17 @@ bool parse_record_options(int argc, char **argv, record_options &options, std::s
             options.help = true;
             continue;
         }
+        if (option == "--version") {
+            options.version = true;
+            continue;
+        }
         if (option == "--quiet") {
             options.quiet = true;
             continue;
         }
         const bool takes_value = option == "--png" || option == "--frames" || option == "--final-png" ||
-                                 option == "--gif" || option == "--webp" || option == "--keys";
+                                 option == "--gif" || option == "--webp" || option == "--keys" ||
+                                 option == "--dir";
         if (!takes_value) {
             error = "unknown option \"" + option + "\"";
             return false;
@@ -62,6 +70,8 @@ bool parse_record_options(int argc, char **argv, record_options &options, std::s
             options.gif = value;
         else if (option == "--webp")
             options.webp = value;
+        else if (option == "--dir")
+            options.directory = value;
         else if (option == "--frames" && !parse_frame_list(value, options.frames, error))
             return false;
         else if (option == "--keys" && !parse_key_schedule(value, options.keys, error))

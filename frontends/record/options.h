@@ -13,8 +13,10 @@ struct record_options {
     std::string gif;           // empty: none
     std::string webp;          // empty: none
     key_schedule keys;
+    std::string directory;     // the DOS current directory; empty: the process's
     bool quiet = false;
     bool help = false;
+    bool version = false;
 };
 
 constexpr int usage_error_exit_code = 2;

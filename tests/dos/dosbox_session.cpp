@@ -17,9 +17,11 @@ constexpr const char *output_file = "OUTPUT.TXT";
 
 } // namespace
 
-dosbox_session::dosbox_session()
+dosbox_session::dosbox_session() : dosbox_session(SCROLLER_COM) {}
+
+dosbox_session::dosbox_session(const fs::path &program)
 {
-    fs::copy_file(SCROLLER_COM, directory() / "SCROLLER.COM");
+    fs::copy_file(program, directory() / "SCROLLER.COM");
     fs::create_directory(directory() / "captures");
 }
 

@@ -20,8 +20,10 @@ struct dosbox_options {
 
 class dosbox_session {
 public:
-    // A fresh directory holding a copy of SCROLLER.COM.
+    // A fresh directory holding a copy of the built SCROLLER.COM, or of
+    // another.
     dosbox_session();
+    explicit dosbox_session(const std::filesystem::path &program);
 
     const std::filesystem::path &directory() const { return scratch.path(); }
     void write_font(const std::string &bytes);

@@ -4,6 +4,7 @@
 //     font-tool build SOURCE OUT
 //     font-tool dump FONT
 //     font-tool export FONT OUT.png
+//     font-tool --help | --version
 //
 // Exit codes: 0 done, 1 a file can't be read or written (or memory ran out),
 // 2 bad usage or bad input (a source with a mistake, a file that is no font
@@ -23,6 +24,7 @@
 #include "tools/font-tool/glyph_source_reader.h"
 #include "tools/font-tool/glyph_source_writer.h"
 #include "tools/font-tool/whole_files.h"
+#include "scroller_version.h"
 
 namespace {
 
@@ -32,7 +34,11 @@ constexpr int bad_input_exit_code = 2;
 const char usage[] =
     "usage: font-tool build SOURCE OUT   write the font file OUT from the glyph source SOURCE\n"
     "       font-tool dump FONT          print the font file FONT as a glyph source\n"
-    "       font-tool export FONT OUT    write the font file FONT as the PNG OUT, to paint\n";
+    "       font-tool export FONT OUT    write the font file FONT as the PNG OUT, to paint\n"
+    "       font-tool --help             this text\n"
+    "       font-tool --version          the version of font-tool\n"
+    "Exit codes: 0 done, 1 a file can't be read or written, 2 bad usage, a source\n"
+    "with a mistake, or a file that is no font.\n";
 
 int report(int exit_code, const std::string &message)
 {
@@ -120,6 +126,10 @@ int run(const std::vector<std::string> &arguments)
         return export_png(arguments[1], arguments[2]);
     if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
         fputs(usage, stdout);
+        return 0;
+    }
+    if (arguments.size() == 1 && arguments[0] == "--version") {
+        print_version("font-tool");
         return 0;
     }
     fputs(usage, stderr);

@@ -1,0 +1,323 @@
+// The release files as users get them: the Debian package's fields, file
+// list and lintian's verdict; its programs run from an extracted tree; its
+// menu entry and man pages checked by Debian's tools; the DOS archive's
+// names and texts, and its program run in DOSBox.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "tests/dos/dosbox_session.h"
+#include "tests/support/child_process.h"
+#include "tests/support/files.h"
+#include "tests/support/png_picture.h"
+#include "tests/support/temporary_directory.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace test_support;
+
+namespace {
+
+const int icon_sizes[] = {16, 32, 48, 64, 128, 256};
+
+struct man_page {
+    const char *program;
+    const char *path; // in the package
+};
+const man_page man_pages[] = {
+    {"scroller", "usr/share/man/man6/scroller.6.gz"},
+    {"scroller-record", "usr/share/man/man1/scroller-record.1.gz"},
+    {"font-tool", "usr/share/man/man1/font-tool.1.gz"},
+};
+
+fs::path debian_package()
+{
+    const std::string prefix = std::string("scroller_") + PACKAGE_VERSION + "_";
+    for (const std::string &name : sorted_file_names(RELEASE_DIR))
+        if (name.starts_with(prefix) && name.ends_with(".deb"))
+            return fs::path(RELEASE_DIR) / name;
+    return {};
+}
+
+run_result run(const std::vector<std::string> &argv, const fs::path &directory = {})
+{
+    return run_to_end({.argv = argv, .directory = directory}, 120s);
+}
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class debian_package_test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!program_on_path("dpkg-deb"))
+            GTEST_SKIP() << "dpkg-deb is not installed (scripts/install-deps test installs dpkg-dev)";
+        package = debian_package();
+        ASSERT_FALSE(package.empty()) << "no scroller_" << PACKAGE_VERSION << "_*.deb in " << RELEASE_DIR;
+    }
+
+    // The package's files under a temporary root, as dpkg would lay them out.
+    fs::path extract()
+    {
+        const run_result result = run({"dpkg-deb", "-x", package.string(), root.path().string()});
+        EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+        return root.path();
+    }
+
+    fs::path package;
+    temporary_directory root{"scroller-package"};
+};
+
+TEST_F(debian_package_test, fields_and_file_list_show_the_layout)
+{
+    const run_result info = run({"dpkg-deb", "-I", package.string()});
+    ASSERT_EQ(info.exit_code, 0) << info.standard_error;
+    EXPECT_NE(info.standard_output.find(" Package: scroller\n"), std::string::npos) << info.standard_output;
+    EXPECT_NE(info.standard_output.find(std::string(" Version: ") + PACKAGE_VERSION + "\n"), std::string::npos);
+    // Depends comes from the programs' shared libraries.
+    const std::smatch depends = [&] {
+        std::smatch match;
+        std::regex_search(info.standard_output, match, std::regex(" Depends: ([^\n]*)"));
+        return match;
+    }();
+    ASSERT_FALSE(depends.empty()) << info.standard_output;
+    for (const char *library : {"libc6", "libsdl2-2.0-0", "libpng16-16", "libgif7"})
+        EXPECT_NE(depends[1].str().find(library), std::string::npos) << library << " in " << depends[1];
+
+    std::set<std::string> expected = {
+        "./usr/bin/font-tool",
+        "./usr/bin/scroller",
+        "./usr/bin/scroller-record",
+        "./usr/share/applications/scroller.desktop",
+        "./usr/share/doc/scroller/changelog.gz",
+        "./usr/share/doc/scroller/copyright",
+        "./usr/share/scroller/font.dat",
+        "./usr/share/scroller/dos/SCROLLER.COM",
+        "./usr/share/scroller/dos/FONT.DAT",
+    };
+    for (int size : icon_sizes)
+        expected.insert("./usr/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
+                        "/apps/scroller.png");
+    for (const man_page &page : man_pages)
+        expected.insert(std::string("./") + page.path);
+
+    const run_result contents = run({"dpkg-deb", "-c", package.string()});
+    ASSERT_EQ(contents.exit_code, 0) << contents.standard_error;
+    std::set<std::string> files;
+    for (const std::string &line : lines_of(contents.standard_output)) {
+        const std::string path = line.substr(line.rfind(' ') + 1);
+        if (path.ends_with("/"))
+            continue;
+        files.insert(path);
+        if (path.starts_with("./usr/bin/")) {
+            EXPECT_TRUE(line.starts_with("-rwxr-xr-x root/root")) << line;
+        }
+    }
+    EXPECT_EQ(files, expected);
+}
+
+TEST_F(debian_package_test, lintian_finds_no_error)
+{
+    if (!program_on_path("lintian"))
+        GTEST_SKIP() << "lintian is not installed (scripts/install-deps test installs it)";
+    const run_result result = run({"lintian", package.string()});
+    for (const std::string &line : lines_of(result.standard_output))
+        EXPECT_FALSE(line.starts_with("E: ")) << line;
+    EXPECT_TRUE(result.exit_code == 0 || result.exit_code == 2)
+        << "lintian itself failed\n" << result.standard_output << result.standard_error;
+}
+
+TEST_F(debian_package_test, extracted_programs_find_the_installed_font_from_elsewhere)
+{
+    const fs::path tree = extract();
+    temporary_directory elsewhere("scroller-elsewhere");
+    const run_result result = run({(tree / "usr/bin/scroller-record").string(), "--dir",
+                                   (tree / "usr/share/scroller").string(), "--final-png", "x.png", "--quiet"},
+                                  elsewhere.path());
+    EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+    EXPECT_EQ(result.standard_output, ""); // " SHIT ! " would mean no font found
+    const auto picture = read_png(elsewhere.path() / "x.png");
+    ASSERT_TRUE(picture.has_value()) << "no final picture in the folder it was started from";
+
+    for (const char *program : {"scroller", "scroller-record", "font-tool"}) {
+        const run_result version = run({(tree / "usr/bin" / program).string(), "--version"});
+        EXPECT_EQ(version.exit_code, 0) << program;
+        EXPECT_TRUE(version.standard_output.starts_with(std::string(program) + " (scroller) " + PACKAGE_VERSION + "\n"))
+            << version.standard_output;
+    }
+}
+
+// Both front ends check --dir before anything else, the window before it
+// looks for a display.
+TEST_F(debian_package_test, front_ends_refuse_a_dir_that_is_no_directory)
+{
+    const fs::path tree = extract();
+    for (const char *program : {"scroller", "scroller-record"}) {
+        SCOPED_TRACE(program);
+        const run_result result = run({(tree / "usr/bin" / program).string(), "--dir",
+                                       (tree / "usr/share/scroller/font.dat").string()});
+        EXPECT_EQ(result.exit_code, 2);
+        EXPECT_EQ(result.standard_output, "");
+        EXPECT_TRUE(result.standard_error.starts_with(std::string(program) + ": can't use ")) << result.standard_error;
+    }
+}
+
+TEST_F(debian_package_test, menu_entry_is_valid_and_its_icons_are_there)
+{
+    if (!program_on_path("desktop-file-validate"))
+        GTEST_SKIP() << "desktop-file-validate is not installed (scripts/install-deps test installs desktop-file-utils)";
+    const fs::path tree = extract();
+    const fs::path entry = tree / "usr/share/applications/scroller.desktop";
+    const run_result result = run({"desktop-file-validate", entry.string()});
+    EXPECT_EQ(result.exit_code, 0) << result.standard_output << result.standard_error;
+    EXPECT_EQ(result.standard_output + result.standard_error, "");
+    // Started from the menu, the current directory is no help.
+    const std::string text = read_whole(entry);
+    EXPECT_NE(text.find("\nExec=scroller --dir /usr/share/scroller\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nIcon=scroller\n"), std::string::npos) << text;
+
+    for (int size : icon_sizes) {
+        const std::string name = std::to_string(size) + "x" + std::to_string(size);
+        const auto icon = read_png(tree / "usr/share/icons/hicolor" / name / "apps/scroller.png");
+        ASSERT_TRUE(icon.has_value()) << name;
+        EXPECT_EQ(icon->width, static_cast<unsigned>(size)) << name;
+        EXPECT_EQ(icon->height, static_cast<unsigned>(size)) << name;
+    }
+}
+
+// Each page renders without a warning, and names every option the
+// program's --help lists.
+TEST_F(debian_package_test, man_pages_render_cleanly_and_list_every_option)
+{
+    if (!program_on_path("man") || !program_on_path("groff"))
+        GTEST_SKIP() << "man or groff is not installed (scripts/install-deps test installs man-db and groff-base)";
+    const fs::path tree = extract();
+    for (const man_page &page : man_pages) {
+        SCOPED_TRACE(page.program);
+        const fs::path file = tree / page.path;
+        const run_result rendered = run_to_end(
+            {.argv = {"man", "--warnings", "-l", file.string()},
+             .environment = {{"MANWIDTH", "80"}, {"MAN_KEEP_FORMATTING", std::nullopt}, {"PAGER", "cat"}}},
+            60s);
+        EXPECT_EQ(rendered.exit_code, 0) << rendered.standard_error;
+        EXPECT_EQ(rendered.standard_error, "");
+        EXPECT_NE(rendered.standard_output.find("EXIT STATUS"), std::string::npos);
+
+        const run_result source = run({"gzip", "-dc", file.string()});
+        ASSERT_EQ(source.exit_code, 0);
+        const std::string roff = std::regex_replace(source.standard_output, std::regex(R"(\\-)"), "-");
+        const run_result help = run({(tree / "usr/bin" / page.program).string(), "--help"});
+        ASSERT_EQ(help.exit_code, 0) << help.standard_error;
+        const std::regex option(R"(--[a-z][a-z-]*)");
+        int options = 0;
+        for (auto it = std::sregex_iterator(help.standard_output.begin(), help.standard_output.end(), option);
+             it != std::sregex_iterator(); ++it, ++options) {
+            const std::string name = it->str();
+            EXPECT_TRUE(std::regex_search(roff, std::regex(name + R"((?![a-z-]))")))
+                << name << " is in --help but not in the man page";
+        }
+        EXPECT_GE(options, 2); // --help and --version at least
+    }
+}
+
+class dos_archive_test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::string(DOS_ZIP).empty())
+            GTEST_SKIP() << "this build makes no SCROLLER.COM, so no DOS archive";
+        if (!program_on_path("unzip"))
+            GTEST_SKIP() << "unzip is not installed (scripts/install-deps test installs it)";
+        const run_result result = run({"unzip", "-q", DOS_ZIP, "-d", unpacked.path().string()});
+        ASSERT_EQ(result.exit_code, 0) << result.standard_error;
+    }
+
+    temporary_directory unpacked{"scroller-dos-archive"};
+};
+
+TEST_F(dos_archive_test, holds_its_four_files_by_their_dos_names)
+{
+    const run_result listing = run({"unzip", "-Z1", DOS_ZIP});
+    ASSERT_EQ(listing.exit_code, 0) << listing.standard_error;
+    std::vector<std::string> names = lines_of(listing.standard_output);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"FILE_ID.DIZ", "FONT.DAT", "README.TXT", "SCROLLER.COM"}));
+    // The font is the one the build made.
+    EXPECT_TRUE(read_whole(unpacked.path() / "FONT.DAT") == read_whole(fs::path(SCROLLER_COM).parent_path() / "FONT.DAT"));
+}
+
+TEST_F(dos_archive_test, texts_are_in_dos_form_and_fit_their_limits)
+{
+    struct dos_text {
+        const char *name;
+        size_t max_lines;
+        size_t max_columns;
+    };
+    const dos_text texts[] = {{"README.TXT", 1000, 79}, {"FILE_ID.DIZ", 10, 45}};
+    for (const dos_text &text : texts) {
+        SCOPED_TRACE(text.name);
+        const std::string bytes = read_whole(unpacked.path() / text.name);
+        ASSERT_TRUE(bytes.ends_with("\r\n"));
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+            lines.push_back(bytes.substr(start, end - start));
+        EXPECT_LE(lines.size(), text.max_lines);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string &line = lines[i];
+            EXPECT_LE(line.size(), text.max_columns) << "line " << i + 1 << ": " << line;
+            const bool printable = std::all_of(line.begin(), line.end(), [](char c) { return c >= ' ' && c <= '~'; });
+            EXPECT_TRUE(printable) << "line " << i + 1 << " holds a byte that is no printable ASCII (or a lone CR or LF)";
+        }
+    }
+}
+
+TEST_F(dos_archive_test, its_program_runs_in_dosbox_to_return_code_0)
+{
+    if (!program_on_path("dosbox"))
+        GTEST_SKIP() << "dosbox is not installed (scripts/install-deps test installs it)";
+    dosbox_session session(unpacked.path() / "SCROLLER.COM");
+    session.write_font(read_whole(unpacked.path() / "FONT.DAT"));
+    dosbox_options options;
+    options.cycles = "max"; // the same run, over sooner
+    ASSERT_TRUE(session.start(options)) << session.log();
+    ASSERT_TRUE(session.wait_for_exit(90s)) << "DOSBox still running after 90 s\n" << session.log();
+    EXPECT_EQ(session.return_code(), 0) << session.log();
+}
+
+// The static page: what a web host serves, the program's font beside it.
+TEST(web_archive, holds_the_page_its_code_and_the_font)
+{
+    if (std::string(WEB_ZIP).empty())
+        GTEST_SKIP() << "this build makes no web page, so no web archive";
+    if (!program_on_path("unzip"))
+        GTEST_SKIP() << "unzip is not installed (scripts/install-deps test installs it)";
+    const run_result listing = run({"unzip", "-Z1", WEB_ZIP});
+    ASSERT_EQ(listing.exit_code, 0) << listing.standard_error;
+    std::vector<std::string> names = lines_of(listing.standard_output);
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 4u) << listing.standard_output;
+    EXPECT_EQ(names[0], "font.dat");
+    EXPECT_EQ(names[1], "index.html");
+    EXPECT_TRUE(names[2].ends_with(".js")) << names[2];
+    EXPECT_TRUE(names[3].ends_with(".wasm")) << names[3];
+
+    temporary_directory unpacked("scroller-web-archive");
+    const run_result result = run({"unzip", "-q", WEB_ZIP, "-d", unpacked.path().string()});
+    ASSERT_EQ(result.exit_code, 0) << result.standard_error;
+    EXPECT_TRUE(read_whole(unpacked.path() / "font.dat") == read_whole(BUILT_FONT));
+    EXPECT_NE(read_whole(unpacked.path() / "index.html").find(names[2]), std::string::npos)
+        << "index.html does not load " << names[2];
+}
+
+} // namespace
