@@ -4,17 +4,9 @@
 
 #include "frontends/common/display_image.h"
 #include "frontends/desktop/picture_layout.h"
+#include "frontends/desktop/picture_presenter.h"
 #include "frontends/desktop/sharp_scaler.h"
-
-// How the picture reaches the window: see presenter_kind.
-class picture_presenter {
-public:
-    virtual ~picture_presenter() = default;
-    // Shows the snapshot at 4:3, sharp pixels, letterboxed in black.
-    virtual void show(const display_snapshot &display) = 0;
-    // The window was resized, uncovered or switched to or from full screen.
-    virtual void window_changed() {}
-};
+#include "frontends/desktop/x_server_presenter.h"
 
 namespace {
 
@@ -236,11 +228,12 @@ void surface_presenter::show(const display_snapshot &display)
 
 } // namespace
 
-std::array<presenter_kind, 2> presenter_order(bool renderer_named, bool vsync_wanted)
+std::array<presenter_kind, 3> presenter_order(bool renderer_named, bool vsync_wanted)
 {
+    using kind = presenter_kind;
     if (renderer_named || vsync_wanted)
-        return {presenter_kind::renderer, presenter_kind::window_surface};
-    return {presenter_kind::window_surface, presenter_kind::renderer};
+        return {kind::renderer, kind::x_server, kind::window_surface};
+    return {kind::x_server, kind::window_surface, kind::renderer};
 }
 
 display_window::display_window() = default;
@@ -269,9 +262,23 @@ bool display_window::open(const char *title, const std::function<bool(int refres
     const bool renderer_named = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
     const bool want_vsync = wants_vsync(refresh_hz());
     for (const presenter_kind kind : presenter_order(renderer_named, want_vsync))
-        if (kind == presenter_kind::renderer ? open_renderer(renderer_named, want_vsync) : open_window_surface())
+        if (open_presenter(kind, renderer_named, want_vsync))
             return true;
     error = SDL_GetError();
+    return false;
+}
+
+bool display_window::open_presenter(presenter_kind kind, bool renderer_named, bool want_vsync)
+{
+    switch (kind) {
+    case presenter_kind::renderer:
+        return open_renderer(renderer_named, want_vsync);
+    case presenter_kind::x_server:
+        presenter_ = open_x_server_presenter(window_);
+        return presenter_ != nullptr;
+    case presenter_kind::window_surface:
+        return open_window_surface();
+    }
     return false;
 }
 

@@ -16,18 +16,23 @@ enum class presenter_kind {
     // An SDL renderer: the GPU scales, where there is one, and only it can
     // wait for the display's vsync.
     renderer,
-    // The window's own pixels: the CPU scales the rows that changed and
-    // sends only those, which under Xvfb, a remote display or Mesa's
-    // software rasteriser costs far less than any renderer.
+    // The X server's own drawing: the CPU scales each changed row once and
+    // the server repeats it down the rows that show it (x_server_presenter.h).
+    x_server,
+    // The window's pixels as SDL gives them: the CPU scales the rows that
+    // changed into them, every row written, and sends only those.
     window_surface,
 };
 
 // The order to try them in. A renderer named in SDL_RENDER_DRIVER is the
 // user's choice, and vsync needs one (one that can't wait for the display
-// is given up); otherwise the window's own pixels, which are enough for the
-// picture's few changing rows even with a GPU, and a renderer where the
-// system has no window pixels to give (Wayland).
-std::array<presenter_kind, 2> presenter_order(bool renderer_named, bool vsync_wanted);
+// is given up). Otherwise the X server, where the window is on one with
+// 32-bit pixels: the picture's few changing rows cost it less than a
+// renderer even with a GPU, and under Xvfb, a remote display or Mesa's
+// software rasteriser far less. Then the window's pixels (another pixel
+// format, another windowing system), and a renderer where the system has
+// no window pixels to give (Wayland).
+std::array<presenter_kind, 3> presenter_order(bool renderer_named, bool vsync_wanted);
 
 class picture_presenter;
 
@@ -59,6 +64,7 @@ public:
     bool paced_by_vsync() const { return vsync_; }
 
 private:
+    bool open_presenter(presenter_kind kind, bool renderer_named, bool want_vsync);
     bool open_renderer(bool named, bool want_vsync);
     bool open_window_surface();
 

@@ -94,8 +94,20 @@ void sharp_scaler::scale_row(const display_snapshot &display, int top, int botto
     // Locals, since out could alias the members as far as the compiler knows.
     const int copies = whole_multiple_, width = shown_.width;
     if (copies == 3) { // 960 wide, as the window opens
+#if defined(__SSE2__)
+        // Four pixels become twelve in three stores.
+        static_assert(pc::screen_width % 4 == 0);
+        for (int x = 0; x < pc::screen_width; x += 4, out += 12) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i *>(upper + x));
+            __m128i *to = reinterpret_cast<__m128i *>(out);
+            _mm_storeu_si128(to, _mm_shuffle_epi32(four, _MM_SHUFFLE(1, 0, 0, 0)));
+            _mm_storeu_si128(to + 1, _mm_shuffle_epi32(four, _MM_SHUFFLE(2, 2, 1, 1)));
+            _mm_storeu_si128(to + 2, _mm_shuffle_epi32(four, _MM_SHUFFLE(3, 3, 3, 2)));
+        }
+#else
         for (int x = 0; x < pc::screen_width; ++x, out += 3)
             out[0] = out[1] = out[2] = upper[x];
+#endif
         return;
     }
     if (copies > 0) {
@@ -122,12 +134,12 @@ void sharp_scaler::source_colours(const display_snapshot &display, int row, uint
         colours[x] = colours_[pixels[x]];
 }
 
-void sharp_scaler::draw(const display_snapshot &display, pixel_size shown, const pixel_packing &packing,
-                        uint8_t *pixels, int pitch, std::vector<row_span> &changed)
+const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &display, pixel_size shown,
+                                                       const pixel_packing &packing)
 {
-    changed.clear();
+    runs_.clear();
     if (shown.width <= 0 || shown.height <= 0)
-        return;
+        return runs_;
     const bool same_layout =
         drawn_ && shown.width == shown_.width && shown.height == shown_.height && packing == packing_;
     if (!same_layout) {
@@ -136,8 +148,6 @@ void sharp_scaler::draw(const display_snapshot &display, pixel_size shown, const
         column_taps_ = sharp_axis_taps(pc::screen_width, shown.width);
         whole_multiple_ = shown.width % pc::screen_width == 0 ? shown.width / pc::screen_width : 0;
         row_taps_ = sharp_axis_taps(vga_scan_lines, shown.height);
-        plain_.resize(static_cast<size_t>(shown.width));
-        blended_.resize(static_cast<size_t>(shown.width));
     }
     const bool every_row = !same_layout || display.changes.whole_picture();
     if (every_row)
@@ -147,9 +157,6 @@ void sharp_scaler::draw(const display_snapshot &display, pixel_size shown, const
                           uint32_t{widen_dac_component(display.dac[i][2])} << packing.blue_shift;
     drawn_ = true;
 
-    // Shown rows come in runs showing one frame-buffer row, a blended row
-    // between runs: each run's row is scaled once.
-    int plain_row = -2; // the frame-buffer row plain_ holds, -1 black
     for (int y = 0; y < shown.height; ++y) {
         const axis_tap &tap = row_taps_[y];
         const int top = displayed_row(display, tap.first);
@@ -157,21 +164,45 @@ void sharp_scaler::draw(const display_snapshot &display, pixel_size shown, const
         const bool touched = (top >= 0 && display.changes.rows[top]) || (bottom >= 0 && display.changes.rows[bottom]);
         if (!every_row && !touched)
             continue;
-        uint32_t *out = reinterpret_cast<uint32_t *>(pixels + static_cast<size_t>(y) * pitch);
-        if (bottom == top) {
-            if (plain_row != top) {
-                scale_row(display, top, top, 0, plain_.data());
-                plain_row = top;
+        // A row blended with itself is that row: one run.
+        const uint32_t weight = bottom == top ? 0 : tap.weight;
+        if (!runs_.empty()) {
+            row_run &last = runs_.back();
+            if (last.first + last.count == y && last.top == top && last.bottom == bottom && last.weight == weight) {
+                ++last.count;
+                continue;
             }
-            store_row(out, plain_.data(), shown.width);
-        } else {
-            scale_row(display, top, bottom, tap.weight, blended_.data());
-            store_row(out, blended_.data(), shown.width);
         }
-        if (!changed.empty() && changed.back().first + changed.back().count == y)
-            ++changed.back().count;
+        runs_.push_back({y, 1, top, bottom, weight});
+    }
+    return runs_;
+}
+
+void sharp_scaler::draw_run(const display_snapshot &display, const row_run &run, uint32_t *out)
+{
+    row_.resize(static_cast<size_t>(shown_.width));
+    scale_row(display, run.top, run.bottom, run.weight, row_.data());
+    store_row(out, row_.data(), shown_.width);
+}
+
+void sharp_scaler::finish_runs()
+{
+    finish_stores();
+}
+
+void sharp_scaler::draw(const display_snapshot &display, pixel_size shown, const pixel_packing &packing,
+                        uint8_t *pixels, int pitch, std::vector<row_span> &changed)
+{
+    changed.clear();
+    for (const row_run &run : changed_runs(display, shown, packing)) {
+        auto row = [&](int y) { return reinterpret_cast<uint32_t *>(pixels + static_cast<size_t>(y) * pitch); };
+        draw_run(display, run, row(run.first));
+        for (int y = run.first + 1; y < run.first + run.count; ++y)
+            store_row(row(y), row_.data(), shown.width);
+        if (!changed.empty() && changed.back().first + changed.back().count == run.first)
+            changed.back().count += run.count;
         else
-            changed.push_back({y, 1});
+            changed.push_back({run.first, run.count});
     }
     finish_stores();
 }

@@ -41,14 +41,40 @@ struct row_span {
     int count;
 };
 
+// Shown rows [first, first + count) that all show the same pixels: the
+// frame-buffer row top (-1: black) blended with bottom, weight/256 of it.
+// Where a row spans many scan lines most shown rows repeat the one above.
+struct row_run {
+    int first = 0;
+    int count = 0;
+    int top = -1;
+    int bottom = -1;
+    uint32_t weight = 0;
+
+    bool operator==(const row_run &) const = default;
+};
+
 class sharp_scaler {
 public:
     // Forgets what the target holds: the next draw draws every row.
     void invalidate() { drawn_ = false; }
 
-    // Draws the snapshot at `shown` size into pixels (pitch in bytes) and
-    // lists the rows it wrote. The target holds what the last draw left
-    // there, unless invalidated; a new size or packing draws every row.
+    // The runs of shown rows, top to bottom, that may show something other
+    // than the target holds from the snapshot drawn before: every row after
+    // invalidate(), or for a new size or packing. Each run is then drawn
+    // once by draw_run, before the next snapshot.
+    const std::vector<row_run> &changed_runs(const display_snapshot &display, pixel_size shown,
+                                             const pixel_packing &packing);
+    // A run's row, shown.width pixels, into out, with stores that go
+    // around the cache: out is for another process to read.
+    void draw_run(const display_snapshot &display, const row_run &run, uint32_t *out);
+    // The rows drawn so far are in memory for that process to read.
+    void finish_runs();
+
+    // Draws the snapshot at `shown` size into pixels (pitch in bytes), each
+    // changed run's row once and stored down its run, and lists the rows it
+    // wrote. The target holds what the last draw left there, unless
+    // invalidated.
     void draw(const display_snapshot &display, pixel_size shown, const pixel_packing &packing, uint8_t *pixels,
               int pitch, std::vector<row_span> &changed);
 
@@ -67,6 +93,6 @@ private:
     int whole_multiple_ = 0;
     std::vector<axis_tap> row_taps_;    // from the picture's scan lines
     uint32_t colours_[256] = {};        // the DAC's, packed
-    std::vector<uint32_t> plain_;       // one frame-buffer row scaled across
-    std::vector<uint32_t> blended_;     // one shown row between two rows
+    std::vector<row_run> runs_;
+    std::vector<uint32_t> row_;         // one run's row, before it is stored down the run
 };

@@ -214,13 +214,13 @@ TEST(display_window, a_renderer_comes_first_only_when_named_or_needed_for_vsync)
     using kind = presenter_kind;
     struct order_case {
         bool named, vsync;
-        std::array<kind, 2> order;
+        std::array<kind, 3> order;
     };
     const order_case cases[] = {
-        {false, false, {kind::window_surface, kind::renderer}},
-        {true, false, {kind::renderer, kind::window_surface}},
-        {false, true, {kind::renderer, kind::window_surface}},
-        {true, true, {kind::renderer, kind::window_surface}},
+        {false, false, {kind::x_server, kind::window_surface, kind::renderer}},
+        {true, false, {kind::renderer, kind::x_server, kind::window_surface}},
+        {false, true, {kind::renderer, kind::x_server, kind::window_surface}},
+        {true, true, {kind::renderer, kind::x_server, kind::window_surface}},
     };
     for (const order_case &c : cases)
         EXPECT_EQ(presenter_order(c.named, c.vsync), c.order) << "named " << c.named << ", vsync " << c.vsync;

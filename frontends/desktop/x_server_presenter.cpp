@@ -1,0 +1,357 @@
+#include "frontends/desktop/x_server_presenter.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <stdlib.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <vector>
+
+#include "frontends/desktop/picture_layout.h"
+#include "frontends/desktop/sharp_scaler.h"
+
+namespace {
+
+// A run of at least this many rows is sent as one row that the server
+// repeats (a row into a tile, a fill with it: two requests); shorter ones
+// are sent row by row.
+constexpr int rows_worth_a_tile = 3;
+
+constexpr bool host_is_little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+// 8 bits to a channel on byte boundaries, as the scaler packs them.
+bool channel_fits(unsigned long mask, int &shift)
+{
+    if (mask == 0)
+        return false;
+    shift = __builtin_ctzl(mask);
+    return shift % 8 == 0 && mask >> shift == 0xFF;
+}
+
+bool attach_failed = false;
+
+int note_attach_failure(Display *, XErrorEvent *)
+{
+    attach_failed = true;
+    return 0;
+}
+
+class x_server_presenter : public picture_presenter {
+public:
+    x_server_presenter(SDL_Window *window, Display *display, Window target, Visual *visual, int depth,
+                       const pixel_packing &packing);
+    ~x_server_presenter() override;
+
+    void show(const display_snapshot &display) override;
+    void window_changed() override { redraw_all_ = true; }
+
+private:
+    struct tile {
+        Pixmap pixmap;
+        GC gc;
+    };
+
+    bool ensure_rows(int width, int rows);
+    void release_rows();
+    bool attach_shared(int width, int rows);
+    const tile &tile_at(size_t index, const pixel_rect &shown);
+    void release_tiles();
+    void fill_bars(const pixel_rect &shown);
+    void put(Drawable to, int first_row, int rows, int x, int y);
+    void wait_until_rows_read();
+
+    SDL_Window *window_;
+    Display *display_; // a connection of its own: its completion events are not SDL's
+    Window target_;
+    Visual *visual_;
+    int depth_;
+    pixel_packing packing_;
+    GC gc_;          // black, for the bars; and the one rows are put with
+    Pixmap fence_;   // a pixel put last, whose completion says the rows were read
+    bool can_share_; // the server can read this process's memory
+    int completion_event_ = 0;
+
+    // One row of each run, top to bottom, as the server reads them.
+    XImage *rows_ = nullptr;
+    XShmSegmentInfo shared_{};
+    bool rows_shared_ = false;
+    bool rows_in_use_ = false; // the server may not have read them yet
+
+    std::vector<tile> tiles_;
+    int tiles_x_ = 0, tiles_width_ = 0;
+
+    sharp_scaler scaler_;
+    pixel_size output_;
+    bool redraw_all_ = true;
+};
+
+x_server_presenter::x_server_presenter(SDL_Window *window, Display *display, Window target, Visual *visual,
+                                       int depth, const pixel_packing &packing)
+    : window_(window), display_(display), target_(target), visual_(visual), depth_(depth), packing_(packing)
+{
+    XGCValues values;
+    values.foreground = packing_.opaque; // black
+    values.graphics_exposures = False;
+    gc_ = XCreateGC(display_, target_, GCForeground | GCGraphicsExposures, &values);
+    fence_ = XCreatePixmap(display_, target_, 1, 1, static_cast<unsigned>(depth_));
+    // Only a server on this machine shares memory; another one, over the
+    // network, gets the rows in the requests themselves.
+    can_share_ = XShmQueryExtension(display_);
+    if (can_share_)
+        completion_event_ = XShmGetEventBase(display_) + ShmCompletion;
+}
+
+x_server_presenter::~x_server_presenter()
+{
+    release_tiles();
+    release_rows();
+    XFreePixmap(display_, fence_);
+    XFreeGC(display_, gc_);
+    XCloseDisplay(display_);
+}
+
+bool x_server_presenter::attach_shared(int width, int rows)
+{
+    rows_ = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &shared_,
+                            static_cast<unsigned>(width), static_cast<unsigned>(rows));
+    if (rows_ == nullptr)
+        return false;
+    shared_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(rows_->bytes_per_line) * rows, IPC_CREAT | 0600);
+    void *memory = shared_.shmid < 0 ? reinterpret_cast<void *>(-1) : shmat(shared_.shmid, nullptr, 0);
+    if (memory != reinterpret_cast<void *>(-1)) {
+        shared_.shmaddr = rows_->data = static_cast<char *>(memory);
+        shared_.readOnly = True;
+        // A server that can't reach the segment refuses it; that is no lost
+        // window, only a reason to send the rows in the requests.
+        attach_failed = false;
+        XSync(display_, False);
+        const auto previous = XSetErrorHandler(note_attach_failure);
+        const bool attached = XShmAttach(display_, &shared_) && (XSync(display_, False), !attach_failed);
+        XSetErrorHandler(previous);
+        // Gone once both sides let go of it, even if this process is killed.
+        shmctl(shared_.shmid, IPC_RMID, nullptr);
+        if (attached) {
+            rows_shared_ = true;
+            return true;
+        }
+        shmdt(memory);
+    } else if (shared_.shmid >= 0) {
+        shmctl(shared_.shmid, IPC_RMID, nullptr);
+    }
+    rows_->data = nullptr;
+    XDestroyImage(rows_);
+    rows_ = nullptr;
+    return false;
+}
+
+bool x_server_presenter::ensure_rows(int width, int rows)
+{
+    if (rows_ != nullptr && rows_->width == width && rows_->height >= rows)
+        return true;
+    release_rows();
+    if (can_share_ && attach_shared(width, rows))
+        return true;
+    can_share_ = false;
+    rows_ = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
+                         static_cast<unsigned>(width), static_cast<unsigned>(rows), 32, 0);
+    if (rows_ == nullptr)
+        return false;
+    rows_->data = static_cast<char *>(malloc(static_cast<size_t>(rows_->bytes_per_line) * rows));
+    if (rows_->data == nullptr) {
+        XDestroyImage(rows_);
+        rows_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void x_server_presenter::release_rows()
+{
+    if (rows_ == nullptr)
+        return;
+    if (rows_shared_) {
+        wait_until_rows_read();
+        XShmDetach(display_, &shared_);
+        XSync(display_, False);
+        shmdt(shared_.shmaddr);
+        rows_->data = nullptr;
+        rows_shared_ = false;
+    }
+    XDestroyImage(rows_);
+    rows_ = nullptr;
+}
+
+const x_server_presenter::tile &x_server_presenter::tile_at(size_t index, const pixel_rect &shown)
+{
+    if (shown.x != tiles_x_ || shown.width != tiles_width_) {
+        release_tiles();
+        tiles_x_ = shown.x;
+        tiles_width_ = shown.width;
+    }
+    while (tiles_.size() <= index) {
+        const Pixmap pixmap =
+            XCreatePixmap(display_, target_, static_cast<unsigned>(shown.width), 1, static_cast<unsigned>(depth_));
+        XGCValues values;
+        values.fill_style = FillTiled;
+        values.tile = pixmap;
+        values.ts_x_origin = shown.x;
+        values.ts_y_origin = 0;
+        values.graphics_exposures = False;
+        const GC gc = XCreateGC(display_, target_,
+                                GCFillStyle | GCTile | GCTileStipXOrigin | GCTileStipYOrigin | GCGraphicsExposures,
+                                &values);
+        tiles_.push_back({pixmap, gc});
+    }
+    return tiles_[index];
+}
+
+void x_server_presenter::release_tiles()
+{
+    for (const tile &t : tiles_) {
+        XFreeGC(display_, t.gc);
+        XFreePixmap(display_, t.pixmap);
+    }
+    tiles_.clear();
+}
+
+void x_server_presenter::fill_bars(const pixel_rect &shown)
+{
+    XRectangle bars[4];
+    int count = 0;
+    auto add = [&](int x, int y, int width, int height) {
+        if (width > 0 && height > 0)
+            bars[count++] = {static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(width),
+                             static_cast<unsigned short>(height)};
+    };
+    add(0, 0, shown.x, output_.height);
+    add(shown.x + shown.width, 0, output_.width - shown.x - shown.width, output_.height);
+    add(shown.x, 0, shown.width, shown.y);
+    add(shown.x, shown.y + shown.height, shown.width, output_.height - shown.y - shown.height);
+    if (count > 0)
+        XFillRectangles(display_, target_, gc_, bars, count);
+}
+
+void x_server_presenter::put(Drawable to, int first_row, int rows, int x, int y)
+{
+    const unsigned width = static_cast<unsigned>(rows_->width);
+    if (rows_shared_)
+        XShmPutImage(display_, to, gc_, rows_, 0, first_row, x, y, width, static_cast<unsigned>(rows), False);
+    else
+        XPutImage(display_, to, gc_, rows_, 0, first_row, x, y, width, static_cast<unsigned>(rows));
+}
+
+void x_server_presenter::wait_until_rows_read()
+{
+    // The server had a frame's time to read them: this rarely waits.
+    while (rows_in_use_) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == completion_event_)
+            rows_in_use_ = false;
+    }
+}
+
+void x_server_presenter::show(const display_snapshot &display)
+{
+    pixel_size output;
+    SDL_GetWindowSizeInPixels(window_, &output.width, &output.height);
+    if (output.width != output_.width || output.height != output_.height)
+        redraw_all_ = true;
+    output_ = output;
+    const pixel_rect shown = letterbox_4_3(output_);
+    // A run per shown row at most.
+    if (shown.width <= 0 || shown.height <= 0 || !ensure_rows(shown.width, shown.height)) {
+        redraw_all_ = true;
+        return;
+    }
+    if (redraw_all_) {
+        scaler_.invalidate();
+        fill_bars(shown);
+    }
+    redraw_all_ = false;
+    const std::vector<row_run> &runs = scaler_.changed_runs(display, {shown.width, shown.height}, packing_);
+    if (runs.empty()) {
+        XFlush(display_);
+        return;
+    }
+
+    wait_until_rows_read();
+    for (size_t i = 0; i < runs.size(); ++i)
+        scaler_.draw_run(display, runs[i],
+                         reinterpret_cast<uint32_t *>(rows_->data + static_cast<size_t>(i) * rows_->bytes_per_line));
+    scaler_.finish_runs();
+
+    size_t tiles_used = 0;
+    for (size_t i = 0; i < runs.size();) {
+        const row_run &run = runs[i];
+        const int y = shown.y + run.first;
+        if (run.count >= rows_worth_a_tile) {
+            const tile &t = tile_at(tiles_used++, shown);
+            put(t.pixmap, static_cast<int>(i), 1, 0, 0);
+            XFillRectangle(display_, target_, t.gc, shown.x, y, static_cast<unsigned>(shown.width),
+                           static_cast<unsigned>(run.count));
+            ++i;
+        } else if (run.count == 1) {
+            // Single rows next to each other on screen are next to each
+            // other in the image too: one put.
+            size_t end = i + 1;
+            while (end < runs.size() && runs[end].count == 1 && runs[end].first == runs[end - 1].first + 1)
+                ++end;
+            put(target_, static_cast<int>(i), static_cast<int>(end - i), shown.x, y);
+            i = end;
+        } else {
+            for (int row = 0; row < run.count; ++row)
+                put(target_, static_cast<int>(i), 1, shown.x, y + row);
+            ++i;
+        }
+    }
+    if (rows_shared_) {
+        XShmPutImage(display_, fence_, gc_, rows_, 0, 0, 0, 0, 1, 1, True);
+        rows_in_use_ = true;
+    }
+    // Sent, not waited for: the server draws while this process sleeps.
+    XFlush(display_);
+}
+
+} // namespace
+
+std::unique_ptr<picture_presenter> open_x_server_presenter(SDL_Window *window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    Display *display = XOpenDisplay(DisplayString(info.info.x11.display));
+    if (display == nullptr)
+        return nullptr;
+    XWindowAttributes attributes;
+    pixel_packing packing;
+    bool usable = XGetWindowAttributes(display, info.info.x11.window, &attributes) &&
+                  // SDL's X11 windows take DirectColor where they can, for
+                  // gamma ramps, and load them straight.
+                  (attributes.visual->c_class == TrueColor || attributes.visual->c_class == DirectColor) &&
+                  channel_fits(attributes.visual->red_mask, packing.red_shift) &&
+                  channel_fits(attributes.visual->green_mask, packing.green_shift) &&
+                  channel_fits(attributes.visual->blue_mask, packing.blue_shift);
+    if (usable) {
+        // The scaler writes 32-bit pixels in this process's byte order.
+        XImage *probe = XCreateImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, 0,
+                                     nullptr, 1, 1, 32, 0);
+        usable = probe != nullptr && probe->bits_per_pixel == 32 &&
+                 probe->byte_order == (host_is_little_endian ? LSBFirst : MSBFirst);
+        if (probe != nullptr)
+            XDestroyImage(probe);
+    }
+    if (!usable) {
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    if (attributes.depth == 32)
+        packing.opaque = 0xFFFFFFFFu & ~(attributes.visual->red_mask | attributes.visual->green_mask |
+                                         attributes.visual->blue_mask);
+    return std::make_unique<x_server_presenter>(window, display, info.info.x11.window, attributes.visual,
+                                                attributes.depth, packing);
+}
