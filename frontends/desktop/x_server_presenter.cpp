@@ -64,21 +64,21 @@ private:
     void wait_until_rows_read();
 
     SDL_Window *window_;
-    Display *display_; // a connection of its own: its completion events are not SDL's
+    Display *display_; // SDL's connection
     Window target_;
     Visual *visual_;
     int depth_;
     pixel_packing packing_;
     GC gc_;          // black, for the bars; and the one rows are put with
-    Pixmap fence_;   // a pixel put last, whose completion says the rows were read
+    Pixmap fence_;   // a pixel put last, once the rows are put
     bool can_share_; // the server can read this process's memory
-    int completion_event_ = 0;
 
     // One row of each run, top to bottom, as the server reads them.
     XImage *rows_ = nullptr;
     XShmSegmentInfo shared_{};
     bool rows_shared_ = false;
-    bool rows_in_use_ = false; // the server may not have read them yet
+    bool rows_in_use_ = false;         // the server may not have read them yet
+    unsigned long fence_request_ = 0;  // until it has done this request
 
     std::vector<tile> tiles_;
     int tiles_x_ = 0, tiles_width_ = 0;
@@ -100,8 +100,6 @@ x_server_presenter::x_server_presenter(SDL_Window *window, Display *display, Win
     // Only a server on this machine shares memory; another one, over the
     // network, gets the rows in the requests themselves.
     can_share_ = XShmQueryExtension(display_);
-    if (can_share_)
-        completion_event_ = XShmGetEventBase(display_) + ShmCompletion;
 }
 
 x_server_presenter::~x_server_presenter()
@@ -110,7 +108,7 @@ x_server_presenter::~x_server_presenter()
     release_rows();
     XFreePixmap(display_, fence_);
     XFreeGC(display_, gc_);
-    XCloseDisplay(display_);
+    XSync(display_, False);
 }
 
 bool x_server_presenter::attach_shared(int width, int rows)
@@ -245,13 +243,13 @@ void x_server_presenter::put(Drawable to, int first_row, int rows, int x, int y)
 
 void x_server_presenter::wait_until_rows_read()
 {
-    // The server had a frame's time to read them: this rarely waits.
-    while (rows_in_use_) {
-        XEvent event;
-        XNextEvent(display_, &event);
-        if (event.type == completion_event_)
-            rows_in_use_ = false;
-    }
+    // The fence's completion event is one SDL reads with the window's
+    // events, and passes over; reading it tells Xlib that the server has
+    // done every request up to it. It had a frame's time to: this rarely
+    // waits.
+    if (rows_in_use_ && static_cast<long>(LastKnownRequestProcessed(display_) - fence_request_) < 0)
+        XSync(display_, False);
+    rows_in_use_ = false;
 }
 
 void x_server_presenter::show(const display_snapshot &display)
@@ -309,6 +307,7 @@ void x_server_presenter::show(const display_snapshot &display)
         }
     }
     if (rows_shared_) {
+        fence_request_ = NextRequest(display_);
         XShmPutImage(display_, fence_, gc_, rows_, 0, 0, 0, 0, 1, 1, True);
         rows_in_use_ = true;
     }
@@ -324,9 +323,7 @@ std::unique_ptr<picture_presenter> open_x_server_presenter(SDL_Window *window)
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return nullptr;
-    Display *display = XOpenDisplay(DisplayString(info.info.x11.display));
-    if (display == nullptr)
-        return nullptr;
+    Display *display = info.info.x11.display;
     XWindowAttributes attributes;
     pixel_packing packing;
     bool usable = XGetWindowAttributes(display, info.info.x11.window, &attributes) &&
@@ -345,10 +342,8 @@ std::unique_ptr<picture_presenter> open_x_server_presenter(SDL_Window *window)
         if (probe != nullptr)
             XDestroyImage(probe);
     }
-    if (!usable) {
-        XCloseDisplay(display);
+    if (!usable)
         return nullptr;
-    }
     if (attributes.depth == 32)
         packing.opaque = 0xFFFFFFFFu & ~(attributes.visual->red_mask | attributes.visual->green_mask |
                                          attributes.visual->blue_mask);

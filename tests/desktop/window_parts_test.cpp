@@ -209,6 +209,69 @@ TEST(sharp_scaler, draws_only_the_rows_the_changes_touch)
     }
 }
 
+TEST(sharp_scaler, each_run_is_one_row_repeated_and_the_runs_are_what_changed)
+{
+    struct run_case {
+        const char *name;
+        int lines_per_row;
+        pixel_size shown;
+    };
+    // The scroller's 17 lines a row, at the window's first size and one that
+    // blends across; mode 13h's own 2 lines a row, whose runs are short.
+    const run_case cases[] = {
+        {"17 lines, 960 x 720", 17, {960, 720}}, {"17 lines, 1000 x 750", 17, {1000, 750}},
+        {"2 lines, 640 x 480", 2, {640, 480}},
+    };
+    for (const run_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_display display(11, c.lines_per_row);
+        const pixel_packing packing;
+        // The picture as a whole draw gives it, kept up to date by the same.
+        scaled_target whole(c.shown);
+        sharp_scaler reference;
+        std::vector<row_span> changed;
+        reference.draw(display.snapshot, c.shown, packing, whole.bytes(), whole.pitch(), changed);
+
+        sharp_scaler scaler;
+        std::vector<uint32_t> row(static_cast<size_t>(c.shown.width));
+        auto check_runs = [&](const std::vector<row_run> &runs) -> std::vector<int> {
+            std::vector<int> rows;
+            int wrong = 0;
+            for (size_t i = 0; i < runs.size(); ++i) {
+                const row_run &run = runs[i];
+                scaler.draw_run(display.snapshot, run, row.data());
+                for (int y = run.first; y < run.first + run.count; ++y) {
+                    wrong += !std::equal(row.begin(), row.end(), whole.pixels.begin() + y * c.shown.width);
+                    rows.push_back(y);
+                }
+                if (i > 0 && runs[i - 1].first + runs[i - 1].count == run.first) {
+                    EXPECT_FALSE(runs[i - 1].top == run.top && runs[i - 1].bottom == run.bottom &&
+                                 runs[i - 1].weight == run.weight)
+                        << "two runs of one row at " << run.first;
+                }
+            }
+            scaler.finish_runs();
+            EXPECT_EQ(wrong, 0) << "shown rows unlike their run's row";
+            return rows;
+        };
+        const std::vector<row_run> first = scaler.changed_runs(display.snapshot, c.shown, packing);
+        EXPECT_EQ(check_runs(first).size(), size_t(c.shown.height)) << "a first draw draws every row";
+        if (c.lines_per_row == 17) {
+            EXPECT_LT(first.size(), 60u) << "24 frame-buffer rows shown, with a blend between each two";
+        }
+
+        // Rows 4 to 19, the band, as each frame stores to them.
+        for (int r = 4; r <= 19; ++r) {
+            display.memory[r * 320 + 100] ^= 0x5A;
+            display.snapshot.changes.rows[r] = true;
+        }
+        reference.draw(display.snapshot, c.shown, packing, whole.bytes(), whole.pitch(), changed);
+        const std::vector<row_run> band = scaler.changed_runs(display.snapshot, c.shown, packing);
+        EXPECT_EQ(check_runs(band), rows_of(changed)) << "the runs are the rows a whole draw finds changed";
+        display.snapshot.changes = {};
+    }
+}
+
 TEST(display_window, a_renderer_comes_first_only_when_named_or_needed_for_vsync)
 {
     using kind = presenter_kind;
