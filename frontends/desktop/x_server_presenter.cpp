@@ -243,11 +243,14 @@ void x_server_presenter::put(Drawable to, int first_row, int rows, int x, int y)
 
 void x_server_presenter::wait_until_rows_read()
 {
-    // The fence's completion event is one SDL reads with the window's
-    // events, and passes over; reading it tells Xlib that the server has
-    // done every request up to it. It had a frame's time to: this rarely
-    // waits.
-    if (rows_in_use_ && static_cast<long>(LastKnownRequestProcessed(display_) - fence_request_) < 0)
+    // The fence's completion event is one SDL passes over among the
+    // window's events; reading it tells Xlib that the server has done every
+    // request up to it. It had a frame's time to: this rarely waits.
+    auto done = [&] { return static_cast<long>(LastKnownRequestProcessed(display_) - fence_request_) >= 0; };
+    // What the server has sent is read without waiting, and left for SDL.
+    if (rows_in_use_ && !done())
+        XEventsQueued(display_, QueuedAfterReading);
+    if (rows_in_use_ && !done())
         XSync(display_, False);
     rows_in_use_ = false;
 }
