@@ -29,9 +29,9 @@ const char *record_usage()
            "  --version         the version of scroller-record\n"
            "\n"
            "Frame n is the picture at the n-th vertical retrace the program waits for.\n"
-           "Exit codes: the program's return code; 2 for a bad option; 4 when an\n"
-           "output file can't be written; 128 + n when signal n interrupts the run\n"
-           "(the file being written is removed).\n";
+           "Exit codes: the program's return code; 2 for a bad option or --dir; 4 when\n"
+           "an output file can't be written, or --gif or --webp got no frame; 128 + n\n"
+           "when signal n interrupts the run (the file being written is removed).\n";
 }
 
 bool parse_record_options(int argc, char **argv, record_options &options, std::string &error)

@@ -212,6 +212,11 @@ TEST_F(debian_package_test, man_pages_render_cleanly_and_list_every_option)
         EXPECT_EQ(rendered.exit_code, 0) << rendered.standard_error;
         EXPECT_EQ(rendered.standard_error, "");
         EXPECT_NE(rendered.standard_output.find("EXIT STATUS"), std::string::npos);
+        // A request run into the text before it prints as text, silently.
+        std::smatch leaked;
+        EXPECT_FALSE(std::regex_search(rendered.standard_output, leaked,
+                                       std::regex(R"(\.(SH|SS|TP|PP|RS|RE|EX|EE|BR|RB|BI|IB|IR|RI)\b)")))
+            << "a request shows as text: " << leaked.str();
 
         const run_result source = run({"gzip", "-dc", file.string()});
         ASSERT_EQ(source.exit_code, 0);

@@ -168,6 +168,9 @@ TEST_F(recorder_webp, a_terminal_sees_the_frames_counted)
     // script gives the recorder a terminal for standard error.
     const run_result result =
         run_shell("script -qec \"'" SCROLLER_RECORD "' --webp run.webp\" /dev/null", directory, run_limit);
+    // A root with no /dev/pts (a bare chroot) has no terminal to give.
+    if (result.exit_code != 0 && result.standard_error.find("pseudo-terminal") != std::string::npos)
+        GTEST_SKIP() << "script can't make a terminal here: " << result.standard_error;
     ASSERT_EQ(result.exit_code, 0) << result.standard_error;
     const std::string all = std::to_string(full_run_retraces);
     EXPECT_NE(result.standard_output.find("\rframe " + all + "/" + all), std::string::npos) << result.standard_output;

@@ -32,13 +32,13 @@ constexpr int file_error_exit_code = 1;
 constexpr int bad_input_exit_code = 2;
 
 const char usage[] =
-    "usage: font-tool build SOURCE OUT   write the font file OUT from the glyph source SOURCE\n"
+    "usage: font-tool build SOURCE OUT   write the font file OUT from the glyph source\n"
     "       font-tool dump FONT          print the font file FONT as a glyph source\n"
     "       font-tool export FONT OUT    write the font file FONT as the PNG OUT, to paint\n"
     "       font-tool --help             this text\n"
     "       font-tool --version          the version of font-tool\n"
     "Exit codes: 0 done, 1 a file can't be read or written, 2 bad usage, a source\n"
-    "with a mistake, or a file that is no font.\n";
+    "with a mistake, a file that is no font, or one larger than its format allows.\n";
 
 int report(int exit_code, const std::string &message)
 {
