@@ -53,13 +53,36 @@
   // same line; `source` holds them, one pixel row each. The visible canvas
   // holds the display enlarged by whole multiples without smoothing, and the
   // browser scales that to the 4:3 box with smoothing: sharp, even pixels.
+  // Only the lines the program drew again go up and are enlarged; a new
+  // size, or a canvas the browser lost, takes them all from its memory.
   var source = document.createElement('canvas');
   var sourceContext = source.getContext('2d');
   var pictureContext = picture.getContext('2d');
   var box = { width: 0, height: 0 };
   var display = { width: 0, height: 0 }; // the display's own pixels
   var lineRuns = new Int32Array(0);       // (top, lines, changed) of each line
-  var image = null;                       // the lines, over the program's memory
+  var linesAt = 0;                        // where the lines are in the program's memory
+  var image = null;                       // the lines, over that memory
+
+  function lineImage() {
+    var count = lineRuns.length / 3;
+    if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== linesAt ||
+        image.width !== display.width || image.height !== count)
+      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, linesAt, display.width * count * 4),
+                            display.width, count);
+    return image;
+  }
+
+  // The lines from the first changed one to the last go up in one piece.
+  function uploadLines(all) {
+    var first = -1, last = -1;
+    for (var run = 0; run < lineRuns.length / 3; ++run) {
+      if (!all && !lineRuns[run * 3 + 2]) continue;
+      if (first < 0) first = run;
+      last = run;
+    }
+    if (first >= 0) sourceContext.putImageData(lineImage(), 0, 0, 0, first, display.width, last - first + 1);
+  }
 
   // Neighbouring runs of one height are enlarged together: their lines
   // stand in a block, each over the same number of scan lines.
@@ -78,6 +101,15 @@
       first = last;
     }
   }
+
+  // After the browser drops a canvas's pixels (its graphics memory was
+  // reclaimed, say), the picture is drawn whole again.
+  function redrawAll() {
+    if (!display.width) return;
+    uploadLines(true);
+    drawRuns(true);
+  }
+  [source, picture].forEach(function (canvas) { canvas.addEventListener('contextrestored', redrawAll); });
 
   function layout() {
     var ratio = window.devicePixelRatio || 1;
@@ -109,20 +141,20 @@
 
   // The program's picture: `count` lines at byte `lines` of its memory,
   // and their runs at word `runs`.
-  function show(bytes, lines, width, height, textMode, words, runs, count, frame) {
+  function show(lines, width, height, textMode, runs, count, frame) {
     var resized = display.width !== width || display.height !== height;
     display.width = width;
     display.height = height;
-    if (source.width !== width || source.height !== count) {
+    linesAt = lines;
+    if (lineRuns.length !== count * 3) lineRuns = new Int32Array(count * 3);
+    for (var i = 0; i < count * 3; ++i) lineRuns[i] = HEAP32[runs + i];
+    // A canvas given a new size is cleared.
+    var newSource = source.width !== width || source.height !== count;
+    if (newSource) {
       source.width = width;
       source.height = count;
     }
-    if (!image || image.data.buffer !== bytes.buffer || image.data.byteOffset !== lines ||
-        image.width !== width || image.height !== count)
-      image = new ImageData(new Uint8ClampedArray(bytes.buffer, lines, width * count * 4), width, count);
-    sourceContext.putImageData(image, 0, 0);
-    if (lineRuns.length !== count * 3) lineRuns = new Int32Array(count * 3);
-    for (var i = 0; i < count * 3; ++i) lineRuns[i] = words[runs + i];
+    uploadLines(newSource);
     if (resized) layout();
     else drawRuns(false);
     page.frame = frame;

@@ -2,6 +2,8 @@
 
 #include <math.h>
 
+#include <algorithm>
+
 #include "frontends/web/page_imports.h"
 #include "platform/pc.h"
 #include "platform/emulated/machine.h"
@@ -49,56 +51,67 @@ void page_host::on_retrace_poll(emulated_pc &pc)
 
 namespace {
 
-// One scan line of RGB as RGBA over the line shown before; whether any
-// pixel differs from it.
-bool widen_line(const uint8_t *in, uint8_t *out, size_t width)
+constexpr uint32_t opaque_black = 0xFF000000u;
+
+// R, G, B, A in memory order, as canvas image data holds them.
+uint32_t rgba(const uint8_t (&entry)[3])
 {
-    unsigned differs = 0;
-    for (size_t x = 0; x < width; ++x, in += 3, out += 4) {
-        differs |= (out[0] ^ in[0]) | (out[1] ^ in[1]) | (out[2] ^ in[2]) | (out[3] ^ 0xFFu);
-        out[0] = in[0];
-        out[1] = in[1];
-        out[2] = in[2];
-        out[3] = 0xFF;
-    }
-    return differs != 0;
+    return uint32_t{widen_dac_component(entry[0])} | uint32_t{widen_dac_component(entry[1])} << 8 |
+           uint32_t{widen_dac_component(entry[2])} << 16 | opaque_black;
 }
 
 } // namespace
 
 void page_host::show(emulated_pc &pc)
 {
+    // Only a picture drawn takes a snapshot, so the frames passed without
+    // one hand their changes on to it.
     const display_snapshot display = take_display_snapshot(pc);
-    render_display(display, picture_);
-    const size_t width = static_cast<size_t>(picture_.width);
-    const bool text_mode = display.video_mode != pc::graphics_mode;
+    draw_lines(display);
+    page_show(reinterpret_cast<const uint8_t *>(run_lines_.data()), width_, vga_scan_lines,
+              display.video_mode != pc::graphics_mode, &runs_[0].top, static_cast<int>(runs_.size()),
+              static_cast<double>(frame_));
+}
+
+void page_host::draw_lines(const display_snapshot &display)
+{
     // Scan lines that show the same frame-buffer row are the same picture:
     // the page gets each such run of lines once, as one RGBA line, and draws
-    // it over the run's height, where it differs from the last picture. A
-    // new size or a new spread of rows over the scan lines redraws it all.
-    const int layout = text_mode ? -1 : display.maximum_scan_line;
-    const bool same_layout = layout == shown_layout_ && picture_.width == shown_width_;
-    shown_layout_ = layout;
-    shown_width_ = picture_.width;
-    runs_.clear();
-    for (int line = 0; line < picture_.height;) {
-        int lines = 1;
-        if (!text_mode) {
-            const int row = frame_buffer_row_of_scan_line(display.maximum_scan_line, line);
-            while (line + lines < picture_.height &&
-                   frame_buffer_row_of_scan_line(display.maximum_scan_line, line + lines) == row)
+    // it over the run's height. The runs, and the colours, stand until a new
+    // mode, DAC or CRTC 09h, which redraws them all.
+    const bool all = display.changes.whole_picture() || runs_.empty();
+    if (all) {
+        width_ = display.video_mode == pc::graphics_mode ? graphics_image_width : text_image_width;
+        runs_.clear();
+        run_rows_.clear();
+        for (int line = 0; line < vga_scan_lines;) {
+            const int row = displayed_row(display, line);
+            int lines = 1;
+            while (line + lines < vga_scan_lines && displayed_row(display, line + lines) == row)
                 ++lines;
+            runs_.push_back({line, lines, 1});
+            run_rows_.push_back(row);
+            line += lines;
         }
-        const size_t run = runs_.size();
-        if (run_lines_.size() < (run + 1) * width * 4)
-            run_lines_.resize((run + 1) * width * 4);
-        const bool changed =
-            widen_line(picture_.pixels.data() + line * width * 3, run_lines_.data() + run * width * 4, width);
-        runs_.push_back({line, lines, changed || !same_layout});
-        line += lines;
+        run_lines_.resize(runs_.size() * static_cast<size_t>(width_));
+        for (int i = 0; i < 256; ++i)
+            colours_[i] = rgba(display.dac[i]);
     }
-    page_show(run_lines_.data(), picture_.width, picture_.height, text_mode, &runs_[0].top,
-              static_cast<int>(runs_.size()), static_cast<double>(frame_));
+    const size_t width = static_cast<size_t>(width_);
+    for (size_t run = 0; run < runs_.size(); ++run) {
+        runs_[run].changed = all || scan_line_changed(display, runs_[run].top);
+        if (!runs_[run].changed)
+            continue;
+        const int row = run_rows_[run];
+        uint32_t *out = run_lines_.data() + run * width;
+        if (row < 0) {
+            std::fill(out, out + width, opaque_black);
+            continue;
+        }
+        const uint8_t *pixels = display.frame_buffer + row * pc::screen_width;
+        for (size_t x = 0; x < width; ++x)
+            out[x] = colours_[pixels[x]];
+    }
 }
 
 int page_host::open_file(const char *name)

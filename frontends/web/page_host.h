@@ -2,7 +2,7 @@
 // for, the host hands control back to the browser until an animation frame
 // comes at which that frame is due, shows it, and lets the next frame begin.
 // Frames that fall due together are passed at once, and only the last of
-// them is drawn.
+// them is drawn, with what the ones before it changed.
 #pragma once
 
 #include <stdint.h>
@@ -32,6 +32,10 @@ public:
     page_pacer pacer;
 
 private:
+    // Redraws the lines whose frame-buffer row was written since the last
+    // picture, or all of them after a new mode, DAC or CRTC 09h.
+    void draw_lines(const display_snapshot &display);
+
     int64_t frame_ = 0; // the retrace the program waits for, from 1
     int64_t due_ = 0;   // the latest frame due at the last animation frame
     // Scan lines that show one line of the picture, and whether that line
@@ -42,9 +46,9 @@ private:
         int32_t changed;
     };
 
-    rgb_image picture_;
-    std::vector<uint8_t> run_lines_; // one RGBA line for each run, as the page holds them
     std::vector<line_run> runs_;
-    int shown_layout_ = -2;          // CRTC 09h of the last picture, -1 in text mode
-    int shown_width_ = 0;
+    std::vector<int> run_rows_;       // the frame-buffer row each run shows, -1 for black
+    std::vector<uint32_t> run_lines_; // one RGBA line for each run, as the page holds them
+    int width_ = 0;
+    uint32_t colours_[256] = {};      // the DAC's, as RGBA
 };

@@ -17,7 +17,8 @@ int page_pauses_at(double frame);
 // The display at that frame, width x height pixels, as runs of scan lines
 // that show the same line: `runs` holds a (top, lines, changed) triple for
 // each, and `lines` one RGBA line of `width` pixels for each. Only the runs
-// marked changed differ from the last picture. In text mode the program's
+// marked changed were drawn again since the last picture; the lines stay in
+// place, holding the picture, until the next. In text mode the program's
 // standard output shows over it.
 void page_show(const uint8_t *lines, int width, int height, int text_mode, const int32_t *runs, int run_count,
                double frame);

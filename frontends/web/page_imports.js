@@ -14,7 +14,7 @@ mergeInto(LibraryManager.library, {
   },
   page_show__sig: 'viiiiiid',
   page_show: function (lines, width, height, textMode, runs, runCount, frame) {
-    Module.page.show(HEAPU8, lines, width, height, textMode !== 0, HEAP32, runs >> 2, runCount, frame);
+    Module.page.show(lines, width, height, textMode !== 0, runs >> 2, runCount, frame);
   },
   page_write_output__sig: 'vii',
   page_write_output: function (bytes, count) {

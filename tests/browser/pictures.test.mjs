@@ -6,7 +6,7 @@ import { promises as fs } from 'node:fs';
 import path from 'node:path';
 import { after, test } from 'node:test';
 
-import { comparePicture, randomBytes, record, startSession, waitForPause } from './page_session.mjs';
+import { comparePicture, randomBytes, record, startSession, waitForPage, waitForPause } from './page_session.mjs';
 
 const { session, buildDir } = await startSession();
 after(() => session.close());
@@ -62,3 +62,50 @@ for (const c of cases) {
     await page.close();
   });
 }
+
+// The frame drawn when a tab comes back from the background follows frames
+// computed but never drawn: it must carry what they changed. The picture it
+// leaves is drawn whole again after a new size and after the browser drops
+// the canvas's pixels.
+test('the frame after a background tab, a resize and a lost canvas', async () => {
+  const frame = 568;
+  const font = await fs.readFile(path.join(buildDir, 'web', 'font.dat'));
+  const expected = (await record(buildDir, font, [frame])).pictures.get(frame);
+  const page = await session.load('?pause=' + frame);
+  const hiddenAt = await waitForPage(page, (from) => window.scroller.frame > from, frame - 60);
+  await page.evaluate(() => {
+    window.framesSeen = [window.scroller.frame];
+    const each = () => { window.framesSeen.push(window.scroller.frame); requestAnimationFrame(each); };
+    requestAnimationFrame(each);
+  });
+  const other = await session.browser.newPage();
+  await other.bringToFront();
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  await page.bringToFront();
+  await other.close();
+  await waitForPause(page, frame);
+  const seen = await page.evaluate(() => window.framesSeen);
+  const steps = seen.slice(1).map((shown, i) => shown - seen[i]);
+  assert.ok(hiddenAt.frame < frame - 10 && Math.max(...steps) > 10,
+            `frames went by undrawn, from ${hiddenAt.frame}: ${steps.filter((step) => step > 1)}`);
+
+  const disturbances = [
+    ['back from the background', () => {}],
+    ['a smaller page', () => page.setViewport({ width: 700, height: 560 })],
+    ['a lost canvas restored', () => page.evaluate(() => {
+      const canvas = document.getElementById('picture');
+      canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);
+      canvas.dispatchEvent(new Event('contextrestored'));
+    })],
+  ];
+  const canvasSizes = [];
+  for (const [name, disturb] of disturbances) {
+    await disturb();
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const picture = await comparePicture(page, expected);
+    canvasSizes.push(picture.canvas.join('x'));
+    assert.deepEqual({ name, differing: picture.differing, first: picture.first }, { name, differing: 0, first: null });
+  }
+  assert.notEqual(canvasSizes[1], canvasSizes[0], 'the smaller page has a smaller canvas');
+  await page.close();
+});
