@@ -7,7 +7,9 @@
 #include "platform/pc.h"
 
 struct frame_buffer {
-    uint8_t bytes[0x10000];
+    // On a cache line, as VGA memory is on a page: the band shift's
+    // memmoves then run on the same alignment every pass.
+    alignas(64) uint8_t bytes[0x10000];
     // The displayed rows stored to since a front end last took them, with
     // new values or not: front ends redraw these rows and no others.
     bool rows_written[pc::screen_height];
