@@ -6,6 +6,7 @@
 
 #include "frontends/common/display_image.h"
 #include "frontends/common/vga_timing.h"
+#include "platform/emulated/dac_colours.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ void pack_colours(const gif_palette &palette, uint32_t (&packed)[256])
 {
     for (int i = 0; i < 256; ++i) {
         const GifColorType &colour = palette.colours[i];
-        packed[i] = uint32_t{colour.Red} << 16 | uint32_t{colour.Green} << 8 | colour.Blue;
+        packed[i] = packed_colour({colour.Red, colour.Green, colour.Blue}, pixel_packing{});
     }
 }
 
