@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -150,6 +151,29 @@ TEST_F(font_png, a_shuffled_palette_maps_back_to_the_programs_indexes)
     const run_result dumped = tool("dump shuffled.png");
     ASSERT_EQ(dumped.exit_code, 0) << dumped.standard_error;
     EXPECT_EQ(dumped.standard_output, source);
+}
+
+TEST_F(font_png, a_short_palette_maps_to_its_last_entry_and_no_further)
+{
+    // 32 entries, the program's but for the last, which shows what the
+    // program shows as 47: index 31 comes back as 47, and 32 to 47, past the
+    // palette's end, as they stand.
+    std::string palette;
+    for (int entry = 0; entry < 32; ++entry)
+        for (int c = 0; c < 3; ++c)
+            palette += font[colour_map_offset + (entry == 31 ? 47 : entry) * 3 + 2 - c];
+    std::string raw, expected = font;
+    for (uint32_t row = 0; row < height; ++row) {
+        raw += '\0'; // no filter
+        raw += font.substr(bitmap_offset + row * width, width);
+    }
+    std::replace(expected.begin() + bitmap_offset, expected.end(), '\x1F', '\x2F');
+    write_whole(directory / "short.png", png_file(width, height, 3, chunk("PLTE", palette), raw));
+    write_whole(directory / "expected.dat", expected);
+
+    const run_result dumped = tool("dump short.png");
+    ASSERT_EQ(dumped.exit_code, 0) << dumped.standard_error;
+    EXPECT_EQ(dumped.standard_output, tool("dump expected.dat").standard_output);
 }
 
 TEST_F(font_png, a_colour_the_program_does_not_have_is_refused_with_its_place)
