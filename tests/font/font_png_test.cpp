@@ -155,19 +155,19 @@ TEST_F(font_png, a_shuffled_palette_maps_back_to_the_programs_indexes)
 
 TEST_F(font_png, a_short_palette_maps_to_its_last_entry_and_no_further)
 {
-    // 32 entries, the program's but for the last, which shows what the
-    // program shows as 47: index 31 comes back as 47, and 32 to 47, past the
-    // palette's end, as they stand.
+    // 31 entries, the program's but for the last, which shows what the
+    // program shows as 47: index 30 comes back as 47, and 31 to 47, past the
+    // palette's end, as they stand. The glyphs use 30 and 31.
     std::string palette;
-    for (int entry = 0; entry < 32; ++entry)
+    for (int entry = 0; entry < 31; ++entry)
         for (int c = 0; c < 3; ++c)
-            palette += font[colour_map_offset + (entry == 31 ? 47 : entry) * 3 + 2 - c];
+            palette += font[colour_map_offset + (entry == 30 ? 47 : entry) * 3 + 2 - c];
     std::string raw, expected = font;
     for (uint32_t row = 0; row < height; ++row) {
         raw += '\0'; // no filter
         raw += font.substr(bitmap_offset + row * width, width);
     }
-    std::replace(expected.begin() + bitmap_offset, expected.end(), '\x1F', '\x2F');
+    std::replace(expected.begin() + bitmap_offset, expected.end(), '\x1E', '\x2F');
     write_whole(directory / "short.png", png_file(width, height, 3, chunk("PLTE", palette), raw));
     write_whole(directory / "expected.dat", expected);
 
