@@ -3,11 +3,11 @@
 // It is written under a short temporary name beside its target
 // (.XXXXXX.tmp in the target's folder) and renamed over the target on
 // commit, so a reader never sees it half written and a failed write leaves
-// the old file as it was. A target that exists and
-// is not a regular file (a device, a FIFO, a directory, a socket) is refused
-// and never opened. Until it is committed or abandoned, the temporary file is
-// on a list of partial outputs that remove_partial_outputs_on_signals()
-// clears when the process is interrupted.
+// the old file as it was. A target that exists and is not a regular file (a
+// device, a FIFO, a directory, a socket) is refused and never opened. Until
+// it is committed or abandoned, the temporary file is on a list of partial
+// outputs that remove_partial_outputs_on_signals() clears when the process
+// is interrupted.
 //
 //     safe_output_file out;
 //     if (!out.open(path, error)) ...
