@@ -19,8 +19,6 @@ constexpr int partial_output_slots = 16;
 partial_output partial_outputs[partial_output_slots];
 
 constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-// Ignored, so that a write to a closed pipe or past the file size limit
-// fails with EPIPE or EFBIG and is reported as any failed write is.
 constexpr int write_failure_signals[] = {SIGPIPE, SIGXFSZ};
 
 // Beside the target, and short, so that a target of any length the file
@@ -180,10 +178,15 @@ void safe_output_file::abandon()
     temporary_path_.clear();
 }
 
-void remove_partial_outputs_on_signals()
+void ignore_write_failure_signals()
 {
     for (const int number : write_failure_signals)
         signal(number, SIG_IGN);
+}
+
+void remove_partial_outputs_on_signals()
+{
+    ignore_write_failure_signals();
     struct sigaction cleanup {};
     cleanup.sa_handler = remove_partial_outputs_and_end;
     sigemptyset(&cleanup.sa_mask);

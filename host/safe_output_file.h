@@ -54,10 +54,13 @@ private:
     int write_errno_ = 0;
 };
 
-// From now on SIGINT, SIGTERM, SIGHUP and SIGQUIT remove every partial
-// output, then end the process as the signal would have, so its parent (a
-// shell shows 128 + the signal's number) sees what ended it. SIGPIPE and
-// SIGXFSZ are ignored: a write to a closed pipe or socket, or past the file
-// size limit, fails instead, and the program handles it as any failed write.
-// A program that writes outputs calls this before it opens the first.
+// From now on SIGPIPE and SIGXFSZ are ignored: a write to a closed pipe or
+// socket, or past the file size limit, fails with EPIPE or EFBIG instead of
+// ending the process, and the program handles it as any failed write.
+void ignore_write_failure_signals();
+
+// The same, and from now on SIGINT, SIGTERM, SIGHUP and SIGQUIT remove every
+// partial output, then end the process as the signal would have, so its
+// parent (a shell shows 128 + the signal's number) sees what ended it. A
+// program that writes outputs calls this before it opens the first.
 void remove_partial_outputs_on_signals();
