@@ -74,7 +74,7 @@ async function launch(puppeteer, engine) {
     return await puppeteer.launch({ ...common, browser: 'chrome', args });
   } catch (failure) {
     if (!sandboxFailure.test(String(failure))) throw failure;
-    console.log(`note: Chromium can't start its sandbox here (${String(failure).match(/[^\n]*sandbox[^\n]*/i)[0].trim()}); ` +
+    console.error(`note: Chromium can't start its sandbox here (${String(failure).match(/[^\n]*sandbox[^\n]*/i)[0].trim()}); ` +
                 'it runs without it');
     return puppeteer.launch({ ...common, browser: 'chrome', args: [...args, '--no-sandbox'] });
   }
@@ -236,10 +236,12 @@ export function screenState(page) {
     const text = document.getElementById('console');
     return {
       status: document.getElementById('status').textContent,
-      notice: document.getElementById('notice').hidden ? '' : document.getElementById('notice').textContent,
+      notice: document.getElementById('notice').hidden ? '' : document.getElementById('notice-text').textContent,
+      noticeOffersFont: !document.getElementById('notice').hidden && !document.getElementById('notice-font').hidden,
       console: text.hidden ? '' : text.textContent,
       canvas: [document.getElementById('picture').width, document.getElementById('picture').height],
-      again: !document.getElementById('again').hidden,
+      again: !document.getElementById('again').hidden && !document.getElementById('again').disabled,
+      stop: !document.getElementById('stop').hidden && !document.getElementById('stop').disabled,
     };
   });
 }
