@@ -64,8 +64,8 @@ void page_host::draw_picture(emulated_pc &pc)
     const display_snapshot display = take_display_snapshot(pc);
     draw_lines(display);
     page_draw_picture(reinterpret_cast<const uint8_t *>(run_lines_.data()), width_, vga_scan_lines,
-              display.video_mode != pc::graphics_mode, &runs_[0].top, static_cast<int>(runs_.size()),
-              static_cast<double>(frame_));
+                      display.video_mode != pc::graphics_mode, &runs_[0].top, static_cast<int>(runs_.size()),
+                      static_cast<double>(frame_));
 }
 
 void page_host::draw_lines(const display_snapshot &display)
