@@ -39,8 +39,8 @@ function findProgram(names) {
 }
 
 // Where the browser driver's install failed, scripts/install-deps leaves
-// this file beside the lock file, holding what failed.
-export const driverInstallFailed = path.join(here, 'node_modules-install-failed');
+// this file beside the lock file: one line, saying what failed.
+export const driverInstallFailed = path.join(here, '.driver-install-failed');
 
 // The reason the page can't be tested here in this engine, or null.
 export async function missingTool(buildDir, engine = 'chromium') {
@@ -50,8 +50,10 @@ export async function missingTool(buildDir, engine = 'chromium') {
   try {
     await import('puppeteer-core');
   } catch {
-    if (existsSync(driverInstallFailed))
-      return 'installing puppeteer-core failed: ' + (await fs.readFile(driverInstallFailed, 'utf8')).trim();
+    if (existsSync(driverInstallFailed)) {
+      const failure = (await fs.readFile(driverInstallFailed, 'utf8')).split('\n')[0].trim();
+      return `puppeteer-core is not installed: ${failure} (scripts/install-deps test warned)`;
+    }
     return 'puppeteer-core is not installed in tests/browser (scripts/install-deps test installs it)';
   }
   if (!existsSync(path.join(buildDir, 'web', 'scroller.js')))
