@@ -24,6 +24,20 @@ async function pageCopy(change) {
   return copy;
 }
 
+// The page's program held back until the test lets it load, as on a slow
+// connection. Made before any test is declared: node:test runs the file's
+// `after` hooks as soon as the tests declared so far are done.
+const held = await pageCopy(async (dir) => {
+  const file = path.join(dir, 'index.html');
+  const html = await fs.readFile(file, 'utf8');
+  const script = '<script src="scroller.js"></script>';
+  assert.ok(html.includes(script));
+  await fs.writeFile(file, html.replace(script, '<script>window.loadProgram = () => document.body.appendChild(' +
+    'Object.assign(document.createElement("script"), { src: "scroller.js" }));</script>'));
+});
+const heldSession = await PageSession.open(held.dir, { engine: session.engine });
+after(async () => { await heldSession.close(); await held.remove(); });
+
 test('opened from a file, it runs, or says why it can\'t read font.dat and offers Open a font…', async () => {
   const frame = 40;
   const font = await fs.readFile(path.join(web, 'font.dat'));
@@ -41,19 +55,6 @@ test('opened from a file, it runs, or says why it can\'t read font.dat and offer
   assert.equal((await comparePicture(page, expected)).differing, 0);
   await page.close();
 });
-
-// The page's program held back until the test lets it load, as on a slow
-// connection.
-const held = await pageCopy(async (dir) => {
-  const file = path.join(dir, 'index.html');
-  const html = await fs.readFile(file, 'utf8');
-  const script = '<script src="scroller.js"></script>';
-  assert.ok(html.includes(script));
-  await fs.writeFile(file, html.replace(script, '<script>window.loadProgram = () => document.body.appendChild(' +
-    'Object.assign(document.createElement("script"), { src: "scroller.js" }));</script>'));
-});
-const heldSession = await PageSession.open(held.dir, { engine: session.engine });
-after(async () => { await heldSession.close(); await held.remove(); });
 
 test('a font picked or dropped while the page loads is the one its first run uses', async (t) => {
   const frame = 100;
