@@ -27,8 +27,8 @@ export async function fetchFontBeside(address) {
   return kept;
 }
 
-// Whether a failed read of the font beside the page is the browser refusing
-// a page opened from a file the files beside it.
+// Whether a failed read of the font beside the page is the browser keeping
+// a page opened from a file from the files beside it.
 export function refusedFromFile(address) {
   return new URL(address, location.href).protocol === 'file:';
 }
