@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "loader/dos/machine_checks.h"
 #include "tests/dos/dosbox_session.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
@@ -284,6 +285,23 @@ TEST_F(dos_archive_test, texts_are_in_dos_form_and_fit_their_limits)
             const bool printable = std::all_of(line.begin(), line.end(), [](char c) { return c >= ' ' && c <= '~'; });
             EXPECT_TRUE(printable) << "line " << i + 1 << " holds a byte that is no printable ASCII (or a lone CR or LF)";
         }
+    }
+}
+
+// The machines the program refuses are the README's to name, each with the
+// line the program prints and the code it returns.
+TEST_F(dos_archive_test, readme_lists_each_refusal_with_its_line_and_code)
+{
+    const std::string readme = read_whole(unpacked.path() / "README.TXT");
+    struct refusal {
+        int return_code;
+        std::string text;
+    };
+    for (const refusal &each : {refusal{NO_386_RETURN_CODE, NO_386_TEXT}, refusal{NO_VGA_RETURN_CODE, NO_VGA_TEXT}}) {
+        const std::string line = each.text.substr(0, each.text.find("\r\n"));
+        EXPECT_NE(readme.find("\r\n  " + std::to_string(each.return_code) + "   "), std::string::npos)
+            << "no return code " << each.return_code;
+        EXPECT_NE(readme.find("\"" + line + "\""), std::string::npos) << "no \"" << line << "\"";
     }
 }
 
