@@ -1,6 +1,7 @@
 """The project's own scripts where they meet a hostile machine: a browser
-driver npm can't fetch, and a target list long enough that a search which
-stops early would end cmake by SIGPIPE.
+driver npm can't fetch, a target list long enough that a search which
+stops early would end cmake by SIGPIPE, and a build that leaves the web page
+out.
 
 Each case runs the script from a scratch copy with stand-ins for the tools
 it calls first on PATH. Usage: scripts_test.py SOURCE_DIR
@@ -120,6 +121,27 @@ class TargetSearch(unittest.TestCase):
         result = self.scratch.run(["bash", "-c", "set -o pipefail; cmake --build build --target help | "
                                    "grep -q '^dos_program:'"])
         self.assertNotEqual(result.returncode, 0)
+
+
+class RunScript(unittest.TestCase):
+    """scripts/run hides the configure output, but not what the build leaves
+    out and why."""
+
+    def test_it_shows_what_the_build_leaves_out(self):
+        scratch = Scratch()
+        try:
+            skipped = ["web build: skipped, emscripten's emcc was not found", "DOS build: skipped, no g++"]
+            write_program(os.path.join(scratch.bin, "cmake"),
+                          'if [ "$1" = -S ]; then\n  echo "-- Configuring"\n'
+                          + "".join("  echo \"-- %s\"\n" % line for line in skipped)
+                          + '  echo "-- Generating done"\nfi\n')
+            os.mkdir(scratch.path("build"))
+            write_program(scratch.path("build", "scroller"), "exit 0\n")
+            result = scratch.run(["scripts/run"])
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stdout.splitlines(), skipped)
+        finally:
+            scratch.folder.cleanup()
 
 
 if __name__ == "__main__":
