@@ -25,8 +25,11 @@ chmod 755 "$scratch"
 copy=$scratch/tree
 mkdir "$copy" "$scratch/bin"
 # The tree as it stands, tracked files and new ones, without its builds.
-(cd "$source" && git ls-files -z --cached --others --exclude-standard) >"$scratch/files"
-(cd "$source" && tar --null --ignore-failed-read -T "$scratch/files" -cf "$scratch/tree.tar" 2>/dev/null)
+if (cd "$source" && git ls-files -z --cached --others --exclude-standard) >"$scratch/files" 2>/dev/null; then
+  (cd "$source" && tar --null --ignore-failed-read -T "$scratch/files" -cf "$scratch/tree.tar" 2>/dev/null)
+else
+  (cd "$source" && tar --exclude=./build --exclude=node_modules -cf "$scratch/tree.tar" .)
+fi
 tar -C "$copy" -xf "$scratch/tree.tar"
 chown -R "$user": "$copy"
 
