@@ -1,8 +1,8 @@
 #include "frontends/common/program_run.h"
 
+#include "loader/program_image.h"
 #include "platform/emulated/machine.h"
 #include "shell/driver.h"
-#include "platform/emulated/program_image.h"
 
 int run_scroller_program(pc_host &host)
 {
