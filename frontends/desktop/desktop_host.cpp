@@ -80,7 +80,7 @@ void desktop_host::on_retrace_poll(emulated_pc &pc)
         const int64_t due = pacer_.due_from_start_ns();
         sleep_until_ns(step.show_at_ns);
         const int64_t began = monotonic_now_ns();
-        window_.show(take_display_snapshot(pc));
+        window_.present(take_display_snapshot(pc));
         const int64_t shown = monotonic_now_ns();
         pacer_.shown(began, shown);
         if (!present_log_.empty())

@@ -2,6 +2,8 @@
 // with sharp pixels. Plain arithmetic, kept apart from SDL.
 #pragma once
 
+#include "platform/pc.h"
+
 struct pixel_size {
     int width = 0;
     int height = 0;
@@ -15,6 +17,9 @@ struct pixel_rect {
 };
 
 constexpr pixel_size preferred_window_size{960, 720};
+
+// No smaller than a window pixel to each of the frame buffer's columns, at 4:3.
+constexpr pixel_size smallest_window_size{pc::screen_width, pc::screen_width * 3 / 4};
 
 // 960 x 720, or the largest 4:3 size that fits in the usable part of the
 // screen when that is smaller.

@@ -22,14 +22,16 @@ uint32_t blend(uint32_t a, uint32_t b, uint32_t weight)
 // The target is memory the display server reads next, not this process:
 // stores that bypass the cache save reading every line of it in first, and
 // that was the most of a frame's work.
-void store_row(uint32_t *out, const uint32_t *row, int count)
+void store_row(void *target, const void *source, size_t bytes)
 {
+    uint8_t *out = static_cast<uint8_t *>(target);
+    const uint8_t *row = static_cast<const uint8_t *>(source);
 #if defined(__SSE2__)
-    int x = 0;
-    for (; x < count && (reinterpret_cast<uintptr_t>(out + x) & 15) != 0; ++x)
-        out[x] = row[x];
+    const size_t head = std::min(bytes, static_cast<size_t>(-reinterpret_cast<uintptr_t>(out) & 15));
+    memcpy(out, row, head);
+    size_t x = head;
     // A cache line at a time, so that each goes out whole.
-    for (; x + 16 <= count; x += 16) {
+    for (; x + 64 <= bytes; x += 64) {
         const __m128i *from = reinterpret_cast<const __m128i *>(row + x);
         __m128i *to = reinterpret_cast<__m128i *>(out + x);
         const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1);
@@ -39,12 +41,11 @@ void store_row(uint32_t *out, const uint32_t *row, int count)
         _mm_stream_si128(to + 2, c);
         _mm_stream_si128(to + 3, d);
     }
-    for (; x + 4 <= count; x += 4)
+    for (; x + 16 <= bytes; x += 16)
         _mm_stream_si128(reinterpret_cast<__m128i *>(out + x), _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x)));
-    for (; x < count; ++x)
-        out[x] = row[x];
+    memcpy(out + x, row + x, bytes - x);
 #else
-    memcpy(out, row, static_cast<size_t>(count) * 4);
+    memcpy(out, row, bytes);
 #endif
 }
 
@@ -126,7 +127,7 @@ void sharp_scaler::scale_row(const display_snapshot &display, int top, int botto
 void sharp_scaler::source_colours(const display_snapshot &display, int row, uint32_t *colours) const
 {
     if (row < 0) {
-        std::fill_n(colours, pc::screen_width, packing_.opaque);
+        std::fill_n(colours, pc::screen_width, scaled_.opaque);
         return;
     }
     const uint8_t *pixels = display.frame_buffer + row * pc::screen_width;
@@ -135,16 +136,17 @@ void sharp_scaler::source_colours(const display_snapshot &display, int row, uint
 }
 
 const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &display, pixel_size shown,
-                                                       const pixel_packing &packing)
+                                                       const pixel_format &format)
 {
     runs_.clear();
     if (shown.width <= 0 || shown.height <= 0)
         return runs_;
     const bool same_layout =
-        drawn_ && shown.width == shown_.width && shown.height == shown_.height && packing == packing_;
+        drawn_ && shown.width == shown_.width && shown.height == shown_.height && format == format_;
     if (!same_layout) {
         shown_ = shown;
-        packing_ = packing;
+        format_ = format;
+        scaled_ = format.byte_channels() ? format : pixel_format{};
         column_taps_ = sharp_axis_taps(pc::screen_width, shown.width);
         whole_multiple_ = shown.width % pc::screen_width == 0 ? shown.width / pc::screen_width : 0;
         row_taps_ = sharp_axis_taps(vga_scan_lines, shown.height);
@@ -152,9 +154,9 @@ const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &d
     const bool every_row = !same_layout || display.changes.whole_picture();
     if (every_row)
         for (int i = 0; i < 256; ++i)
-            colours_[i] = packing.opaque | uint32_t{widen_dac_component(display.dac[i][0])} << packing.red_shift |
-                          uint32_t{widen_dac_component(display.dac[i][1])} << packing.green_shift |
-                          uint32_t{widen_dac_component(display.dac[i][2])} << packing.blue_shift;
+            colours_[i] = pack_colour(scaled_, uint32_t{widen_dac_component(display.dac[i][0])} << 16 |
+                                                   uint32_t{widen_dac_component(display.dac[i][1])} << 8 |
+                                                   widen_dac_component(display.dac[i][2]));
     drawn_ = true;
 
     for (int y = 0; y < shown.height; ++y) {
@@ -178,11 +180,29 @@ const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &d
     return runs_;
 }
 
-void sharp_scaler::draw_run(const display_snapshot &display, const row_run &run, uint32_t *out)
+const void *sharp_scaler::target_row()
+{
+    if (scaled_ == format_)
+        return row_.data();
+    // Only each run's one row is repacked, not every row it covers.
+    packed_.resize(static_cast<size_t>(shown_.width) * format_.bytes);
+    for (int x = 0; x < shown_.width; ++x) {
+        const uint32_t pixel = pack_colour(format_, row_[static_cast<size_t>(x)]);
+        if (format_.bytes == 2) {
+            const uint16_t narrow = static_cast<uint16_t>(pixel);
+            memcpy(&packed_[static_cast<size_t>(x) * 2], &narrow, 2);
+        } else {
+            memcpy(&packed_[static_cast<size_t>(x) * 4], &pixel, 4);
+        }
+    }
+    return packed_.data();
+}
+
+void sharp_scaler::draw_run(const display_snapshot &display, const row_run &run, void *out)
 {
     row_.resize(static_cast<size_t>(shown_.width));
     scale_row(display, run.top, run.bottom, run.weight, row_.data());
-    store_row(out, row_.data(), shown_.width);
+    store_row(out, target_row(), static_cast<size_t>(shown_.width) * format_.bytes);
 }
 
 void sharp_scaler::finish_runs()
@@ -190,15 +210,18 @@ void sharp_scaler::finish_runs()
     finish_stores();
 }
 
-void sharp_scaler::draw(const display_snapshot &display, pixel_size shown, const pixel_packing &packing,
+void sharp_scaler::draw(const display_snapshot &display, pixel_size shown, const pixel_format &format,
                         uint8_t *pixels, int pitch, std::vector<row_span> &changed)
 {
     changed.clear();
-    for (const row_run &run : changed_runs(display, shown, packing)) {
-        auto row = [&](int y) { return reinterpret_cast<uint32_t *>(pixels + static_cast<size_t>(y) * pitch); };
+    const size_t row_bytes = static_cast<size_t>(shown.width) * format.bytes;
+    for (const row_run &run : changed_runs(display, shown, format)) {
+        auto row = [&](int y) { return pixels + static_cast<size_t>(y) * pitch; };
         draw_run(display, run, row(run.first));
+        // Down the run as it went in at its top.
+        const void *stored = scaled_ == format_ ? static_cast<const void *>(row_.data()) : packed_.data();
         for (int y = run.first + 1; y < run.first + run.count; ++y)
-            store_row(row(y), row_.data(), shown.width);
+            store_row(row(y), stored, row_bytes);
         if (!changed.empty() && changed.back().first + changed.back().count == run.first)
             changed.back().count += run.count;
         else

@@ -131,7 +131,7 @@ TEST(sharp_scaler, matches_whole_multiples_then_bilinear)
     rgb_image picture;
     render_display(display.snapshot, picture);
     const pixel_size sizes[] = {{960, 720}, {320, 400}, {400, 300}, {333, 250}, {160, 120}, {650, 810}};
-    const pixel_packing packing{0, 8, 16, 0xFF000000}; // another channel order than the default
+    const pixel_format packing{4, 0, 8, 16, 8, 8, 8, 0xFF000000}; // another channel order than the default
     for (const pixel_size shown : sizes) {
         SCOPED_TRACE(std::to_string(shown.width) + "x" + std::to_string(shown.height));
         sharp_scaler scaler;
@@ -162,7 +162,7 @@ TEST(sharp_scaler, draws_only_the_rows_the_changes_touch)
 {
     fake_display display(9, 17); // as the scroller sets it: rows 0 to 23 shown
     const pixel_size shown{960, 720};
-    const pixel_packing packing;
+    const pixel_format packing;
     scaled_target target(shown);
     sharp_scaler scaler;
     std::vector<row_span> changed;
@@ -225,7 +225,7 @@ TEST(sharp_scaler, each_run_is_one_row_repeated_and_the_runs_are_what_changed)
     for (const run_case &c : cases) {
         SCOPED_TRACE(c.name);
         fake_display display(11, c.lines_per_row);
-        const pixel_packing packing;
+        const pixel_format packing;
         // The picture as a whole draw gives it, kept up to date by the same.
         scaled_target whole(c.shown);
         sharp_scaler reference;
@@ -272,21 +272,24 @@ TEST(sharp_scaler, each_run_is_one_row_repeated_and_the_runs_are_what_changed)
     }
 }
 
-TEST(display_window, a_renderer_comes_first_only_when_named_or_needed_for_vsync)
+TEST(display_window, a_renderer_comes_first_only_when_named_or_needed_for_vsync_and_is_always_left_last)
 {
     using kind = presenter_kind;
-    struct order_case {
-        bool named, vsync;
-        std::array<kind, 3> order;
-    };
-    const order_case cases[] = {
-        {false, false, {kind::x_server, kind::window_surface, kind::renderer}},
-        {true, false, {kind::renderer, kind::x_server, kind::window_surface}},
-        {false, true, {kind::renderer, kind::x_server, kind::window_surface}},
-        {true, true, {kind::renderer, kind::x_server, kind::window_surface}},
-    };
-    for (const order_case &c : cases)
-        EXPECT_EQ(presenter_order(c.named, c.vsync), c.order) << "named " << c.named << ", vsync " << c.vsync;
+    const kind every_kind[] = {kind::renderer, kind::x_server, kind::wayland, kind::window_surface};
+    for (const bool named : {false, true})
+        for (const bool vsync : {false, true}) {
+            SCOPED_TRACE(std::string("named ") + (named ? "yes" : "no") + ", vsync " + (vsync ? "yes" : "no"));
+            const std::vector<kind> order = presenter_order(named, vsync);
+            ASSERT_FALSE(order.empty());
+            EXPECT_EQ(order.front() == kind::renderer, named || vsync);
+            // Whatever the system, something is left to try: a renderer,
+            // which SDL makes wherever it has video.
+            EXPECT_EQ(order.back(), kind::renderer);
+            for (const kind k : every_kind) {
+                const auto tries = std::count(order.begin(), order.end(), k);
+                EXPECT_EQ(tries, k == kind::renderer ? 1 + (named || vsync) : 1) << static_cast<int>(k);
+            }
+        }
 }
 
 TEST(keyboard, bios_flags_follow_the_modifier_state)
