@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <string.h>
 
 #include <algorithm>
 #include <functional>
@@ -156,6 +157,86 @@ TEST(sharp_scaler, matches_whole_multiples_then_bilinear)
     std::vector<row_span> changed;
     sharp_scaler().draw(display.snapshot, text.size, packing, text.bytes(), text.pitch(), changed);
     EXPECT_EQ(std::count(text.pixels.begin(), text.pixels.end(), 0xFF000000u), 96 * 72) << "text mode is black";
+}
+
+TEST(sharp_scaler, writes_every_format_a_window_has_as_the_8_bit_picture_at_its_width)
+{
+    struct format_case {
+        const char *name;
+        pixel_format format;
+    };
+    const format_case cases[] = {
+        {"16 bits, 5-6-5", {2, 11, 5, 0, 5, 6, 5, 0}},
+        {"15 bits, 5-5-5", {2, 10, 5, 0, 5, 5, 5, 0}},
+        {"30 bits, 10-10-10", {4, 20, 10, 0, 10, 10, 10, 0}},
+        {"30 bits, blue first", {4, 0, 10, 20, 10, 10, 10, 0}},
+        {"32 bits, blue first with alpha", {4, 0, 8, 16, 8, 8, 8, 0xFF000000}},
+    };
+    fake_display display(21, 17);
+    for (const pixel_size size : {pixel_size{960, 720}, pixel_size{1000, 750}}) {
+        scaled_target reference(size);
+        std::vector<row_span> changed;
+        sharp_scaler().draw(display.snapshot, size, pixel_format{}, reference.bytes(), reference.pitch(), changed);
+        for (const format_case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(size.width));
+            ASSERT_TRUE(scaler_writes(c.format));
+            // Rows a little longer than the picture: what lies past it stays.
+            const int pitch = size.width * c.format.bytes + 8;
+            std::vector<uint8_t> target(static_cast<size_t>(pitch) * size.height, 0xA5);
+            sharp_scaler().draw(display.snapshot, size, c.format, target.data(), pitch, changed);
+            int wrong = 0, overwritten = 0;
+            for (int y = 0; y < size.height; ++y) {
+                const uint8_t *row = &target[static_cast<size_t>(y) * pitch];
+                for (int x = 0; x < size.width; ++x) {
+                    uint32_t pixel = 0;
+                    memcpy(&pixel, row + x * c.format.bytes, static_cast<size_t>(c.format.bytes));
+                    const uint32_t rgb = reference.pixels[static_cast<size_t>(y) * size.width + x] & 0xFFFFFF;
+                    wrong += pixel != pack_colour(c.format, rgb);
+                }
+                overwritten += std::count_if(row + size.width * c.format.bytes, row + pitch,
+                                             [](uint8_t b) { return b != 0xA5; });
+            }
+            EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(overwritten, 0);
+        }
+    }
+}
+
+TEST(pixel_format, a_channel_keeps_its_colour_at_any_width_and_only_whole_runs_of_bits_are_channels)
+{
+    struct width_case {
+        uint32_t value;
+        int bits;
+        uint32_t expected;
+    };
+    // Fewer bits cut; more repeat the top bits, so that white stays white.
+    const width_case widths[] = {
+        {0xFF, 5, 31}, {0x80, 5, 16}, {0xFF, 6, 63}, {0x7F, 6, 31}, {0xAB, 8, 0xAB},
+        {0xFF, 10, 1023}, {0x80, 10, 514}, {0x01, 10, 4}, {0x00, 10, 0}, {0xFF, 16, 0xFFFF}, {0xAB, 12, 0xABA},
+    };
+    for (const width_case &c : widths)
+        EXPECT_EQ(channel_at_width(c.value, c.bits), c.expected) << c.value << " at " << c.bits;
+
+    struct mask_case {
+        uint32_t mask;
+        bool channel;
+        int shift, bits;
+    };
+    const mask_case masks[] = {
+        {0xF800, true, 11, 5}, {0x3FF00000, true, 20, 10}, {0xFF, true, 0, 8},
+        {0, false, 0, 0},      {0xF0F0, false, 0, 0},     {0xFFFFFF, false, 0, 0},
+    };
+    for (const mask_case &c : masks) {
+        int shift = -1, bits = -1;
+        EXPECT_EQ(channel_of_mask(c.mask, shift, bits), c.channel) << std::hex << c.mask;
+        if (c.channel) {
+            EXPECT_EQ(shift, c.shift) << std::hex << c.mask;
+            EXPECT_EQ(bits, c.bits) << std::hex << c.mask;
+        }
+    }
+    EXPECT_FALSE(scaler_writes({3, 16, 8, 0, 8, 8, 8, 0})) << "24 bits a pixel";
+    EXPECT_FALSE(scaler_writes({2, 11, 5, 0, 5, 7, 5, 0})) << "green over red";
+    EXPECT_FALSE(scaler_writes({2, 16, 8, 0, 8, 8, 8, 0})) << "red past the pixel";
 }
 
 TEST(sharp_scaler, draws_only_the_rows_the_changes_touch)
