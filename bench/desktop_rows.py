@@ -1,10 +1,13 @@
 """A full run of the desktop program in a window under Xvfb, beside DOSBox
 running SCROLLER.COM at its default settings in another: wall time and the
-share of it the process spends on a CPU."""
+share of it the process spends on a CPU. Then the window on 16- and 24-bit
+screens side by side, at its opening size and filling a 2560 × 1440 screen."""
 
 import os
 import shutil
+import subprocess
 import tempfile
+import time
 
 import program_facts
 from dosbox import DosboxSession
@@ -18,6 +21,10 @@ CPU_RATIO_TARGET = 8.0
 CPU_TARGET_TEXT = "< %g %%" % (CPU_TARGET * 100)
 CPU_BOTH_TARGETS_TEXT = "%s, ≥ %g × less than DOSBox" % (CPU_TARGET_TEXT, CPU_RATIO_TARGET)
 RUN_TIMEOUT = 60.0
+DEPTH_RATIO_TARGET = 2.0
+# The window at its opening size, and filling the largest screen we measure.
+DEPTH_SIZES = [("at its opening size (960 × 720)", "1280x1024", None),
+               ("filling a 2560 × 1440 screen", "2560x1440", (2560, 1440))]
 
 
 def desktop_run(program, font, display, folder, more_environment=None):
@@ -25,6 +32,79 @@ def desktop_run(program, font, display, folder, more_environment=None):
     environment = dict(os.environ, DISPLAY=display.name, SDL_AUDIODRIVER="dummy", **(more_environment or {}))
     environment.pop("WAYLAND_DISPLAY", None)
     return Process([program], environment, cwd=folder, log_path=os.path.join(folder, "scroller.log"))
+
+
+def fill_screen(display, size, log):
+    """Moves the window to the screen's corner and makes it the screen's
+    size, as full screen would, once it is there; no window manager is in
+    the way."""
+    environment = dict(os.environ, DISPLAY=display.name)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        if subprocess.run(["xdotool", "search", "--name", "^scroller$", "windowmove", "0", "0",
+                           "windowsize", str(size[0]), str(size[1])],
+                          env=environment, stdout=log, stderr=log).returncode == 0:
+            return
+        time.sleep(0.05)
+    raise RuntimeError("no window titled scroller to fill the screen with")
+
+
+def depths_side_by_side(build, work):
+    """A run on a 16-bit screen and one on a 24-bit screen, at each size,
+    all at the same time: {(size label, depth): Timed}."""
+    program = os.path.join(build, "scroller")
+    font = os.path.join(build, "font.dat")
+    displays, runs = [], {}
+    try:
+        for label, screen, fill in DEPTH_SIZES:
+            for depth in (16, 24):
+                display = VirtualDisplay(os.path.join(work, "xvfb-%d-%s.log" % (depth, screen)), depth, screen)
+                displays.append(display)
+                folder = tempfile.mkdtemp(prefix="desktop-%d-" % depth, dir=work)
+                runs[(label, depth)] = (desktop_run(program, font, display, folder), display, fill)
+        with open(os.path.join(work, "xdotool.log"), "ab") as log:
+            for process, display, fill in runs.values():
+                if fill:
+                    fill_screen(display, fill, log)
+        results = {}
+        for key, (process, _, _) in runs.items():
+            result = process.wait(RUN_TIMEOUT)
+            if result is None:
+                process.kill()
+                raise RuntimeError("build/scroller still running after %g s" % RUN_TIMEOUT)
+            if result.return_code != 0:
+                raise RuntimeError("build/scroller ended with %d on a %d-bit screen" % (result.return_code, key[1]))
+            results[key] = result
+        return results
+    finally:
+        for display in displays:
+            display.close()
+
+
+def depth_rows(build, progress):
+    measure = "Desktop under Xvfb at 16 bits: CPU time as a share of wall, %s"
+    target = "≤ %g × the 24-bit share" % DEPTH_RATIO_TARGET
+    if not os.path.exists(os.path.join(build, "scroller")):
+        reason = "build/scroller (the desktop program) is not in this tree"
+        return [skipped(measure % label, reason, target) for label, _, _ in DEPTH_SIZES]
+    if not shutil.which("xdotool"):
+        return [skipped(measure % label, "xdotool is not installed", target) for label, _, _ in DEPTH_SIZES]
+    work = tempfile.mkdtemp(prefix="scroller-bench-depths-")
+    shares = {}
+    try:
+        for run in range(RUNS):
+            progress("desktop on 16- and 24-bit screens, side by side: run %d of %d" % (run + 1, RUNS))
+            for key, result in depths_side_by_side(build, work).items():
+                shares.setdefault(key, []).append(result.cpu_share)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    result = []
+    for label, _, _ in DEPTH_SIZES:
+        at_16, at_24 = median(shares[(label, 16)]), median(shares[(label, 24)])
+        ratio = at_16 / at_24 if at_24 > 0 else float("inf")
+        result.append(Row(measure % label, percent(at_16), "at 24 bits, in the same run: " + percent(at_24),
+                          "%.2f ×" % ratio, target, judged(ratio <= DEPTH_RATIO_TARGET), "%d runs" % RUNS))
+    return result
 
 
 def side_by_side(build, com, dos_font, work):
@@ -65,7 +145,9 @@ def rows(build, progress):
         reason = "Xvfb is not installed"
         return [skipped("Desktop under Xvfb: wall of a full run", reason),
                 skipped("Desktop under Xvfb: CPU share of wall", reason),
-                skipped("DOSBox at its defaults: wall of a full run", reason)], []
+                skipped("DOSBox at its defaults: wall of a full run", reason)] + \
+            [skipped("Desktop under Xvfb at 16 bits: CPU share of wall, " + label, reason)
+             for label, _, _ in DEPTH_SIZES], []
     work = tempfile.mkdtemp(prefix="scroller-bench-desktop-")
     desktop_runs, dosbox_runs = [], []
     try:
@@ -116,8 +198,12 @@ def rows(build, progress):
                           "—", "—", "—", "—", runs))
     else:
         result.append(skipped("DOSBox at its defaults: wall of a full run", "this build made no SCROLLER.COM"))
+    result += depth_rows(build, progress)
     notes = ["DOSBox's defaults: a configuration file with only the [autoexec] lines that mount the folder, run the "
              "program and exit (cycles=auto, core=auto, sound on through SDL's dummy audio driver); its wall time "
              "runs from starting DOSBox to its exit, the program's from a file written just before it to one "
-             "written just after."]
+             "written just after.",
+             "The 16- and 24-bit rows: four windows at once, each on an Xvfb of its own, at 16 and 24 bits at the "
+             "opening size and at 16 and 24 bits moved and resized to fill a 2560 × 1440 screen (no window manager: "
+             "as full screen would make it), the CPU share of each process's full run."]
     return result, notes

@@ -147,6 +147,11 @@ const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &d
         shown_ = shown;
         format_ = format;
         scaled_ = format.byte_channels() ? format : pixel_format{};
+        for (uint32_t value = 0; value < 256; ++value) {
+            channel_tables_[0][value] = channel_at_width(value, format.red_bits) << format.red_shift;
+            channel_tables_[1][value] = channel_at_width(value, format.green_bits) << format.green_shift;
+            channel_tables_[2][value] = channel_at_width(value, format.blue_bits) << format.blue_shift;
+        }
         column_taps_ = sharp_axis_taps(pc::screen_width, shown.width);
         whole_multiple_ = shown.width % pc::screen_width == 0 ? shown.width / pc::screen_width : 0;
         row_taps_ = sharp_axis_taps(vga_scan_lines, shown.height);
@@ -184,10 +189,13 @@ const void *sharp_scaler::target_row()
 {
     if (scaled_ == format_)
         return row_.data();
-    // Only each run's one row is repacked, not every row it covers.
+    // Only each run's one row is repacked, not every row it covers, a
+    // channel at a time through its table.
     packed_.resize(static_cast<size_t>(shown_.width) * format_.bytes);
     for (int x = 0; x < shown_.width; ++x) {
-        const uint32_t pixel = pack_colour(format_, row_[static_cast<size_t>(x)]);
+        const uint32_t rgb = row_[static_cast<size_t>(x)];
+        const uint32_t pixel = format_.opaque | channel_tables_[0][rgb >> 16 & 0xFF] |
+                               channel_tables_[1][rgb >> 8 & 0xFF] | channel_tables_[2][rgb & 0xFF];
         if (format_.bytes == 2) {
             const uint16_t narrow = static_cast<uint16_t>(pixel);
             memcpy(&packed_[static_cast<size_t>(x) * 2], &narrow, 2);

@@ -93,4 +93,5 @@ private:
     std::vector<row_run> runs_;
     std::vector<uint32_t> row_;         // one run's row, before it is stored down the run
     std::vector<uint8_t> packed_;       // the same in the target's format, where that differs
+    uint32_t channel_tables_[3][256] = {}; // each 8-bit channel, red, green, blue, in its place there
 };
