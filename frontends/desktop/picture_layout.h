@@ -33,4 +33,4 @@ pixel_rect letterbox_4_3(pixel_size output);
 // smallest multiple that is at least the shown size. Smoothing that down
 // blends at most one shown pixel where two source pixels meet; smoothing up
 // from a smaller multiple (400 lines to 720 rows from 400) would blend two.
-pixel_size sharp_prescale_size(pixel_size picture, pixel_size shown);
+pixel_size sharp_prescale_size(pixel_size picture, pixel_size scaled);

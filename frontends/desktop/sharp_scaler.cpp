@@ -59,17 +59,17 @@ void finish_stores()
 
 } // namespace
 
-std::vector<axis_tap> sharp_axis_taps(int source, int shown)
+std::vector<axis_tap> sharp_axis_taps(int source, int size)
 {
-    std::vector<axis_tap> taps(static_cast<size_t>(std::max(shown, 0)));
-    if (source <= 0 || shown <= 0)
+    std::vector<axis_tap> taps(static_cast<size_t>(std::max(size, 0)));
+    if (source <= 0 || size <= 0)
         return taps;
-    const int factor = sharp_prescale_size({source, 1}, {shown, 1}).width / source;
+    const int factor = sharp_prescale_size({source, 1}, {size, 1}).width / source;
     const int64_t enlarged = static_cast<int64_t>(source) * factor;
-    for (int i = 0; i < shown; ++i) {
+    for (int i = 0; i < size; ++i) {
         // The centre of shown pixel i in the enlarged picture, in 1/256ths
         // of its pixels, less half a pixel: where bilinear sampling reads.
-        const int64_t centre = ((2 * i + 1) * enlarged * 256 / shown - 256) / 2;
+        const int64_t centre = ((2 * i + 1) * enlarged * 256 / size - 256) / 2;
         const int64_t clamped = std::clamp<int64_t>(centre, 0, (enlarged - 1) * 256);
         const int64_t left = clamped / 256;
         const int64_t right = std::min<int64_t>(left + 1, enlarged - 1);
@@ -93,7 +93,7 @@ void sharp_scaler::scale_row(const display_snapshot &display, int top, int botto
             upper[x] = blend(upper[x], lower[x], weight);
     }
     // Locals, since out could alias the members as far as the compiler knows.
-    const int copies = whole_multiple_, width = shown_.width;
+    const int copies = whole_multiple_, width = size_.width;
     if (copies == 3) { // 960 wide, as the window opens
 #if defined(__SSE2__)
         // Four pixels become twelve in three stores.
@@ -135,16 +135,16 @@ void sharp_scaler::source_colours(const display_snapshot &display, int row, uint
         colours[x] = colours_[pixels[x]];
 }
 
-const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &display, pixel_size shown,
+const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &display, pixel_size size,
                                                        const pixel_format &format)
 {
     runs_.clear();
-    if (shown.width <= 0 || shown.height <= 0)
+    if (size.width <= 0 || size.height <= 0)
         return runs_;
     const bool same_layout =
-        drawn_ && shown.width == shown_.width && shown.height == shown_.height && format == format_;
+        drawn_ && size.width == size_.width && size.height == size_.height && format == format_;
     if (!same_layout) {
-        shown_ = shown;
+        size_ = size;
         format_ = format;
         scaled_ = format.byte_channels() ? format : pixel_format{};
         for (uint32_t value = 0; value < 256; ++value) {
@@ -152,9 +152,9 @@ const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &d
             channel_tables_[1][value] = channel_at_width(value, format.green_bits) << format.green_shift;
             channel_tables_[2][value] = channel_at_width(value, format.blue_bits) << format.blue_shift;
         }
-        column_taps_ = sharp_axis_taps(pc::screen_width, shown.width);
-        whole_multiple_ = shown.width % pc::screen_width == 0 ? shown.width / pc::screen_width : 0;
-        row_taps_ = sharp_axis_taps(vga_scan_lines, shown.height);
+        column_taps_ = sharp_axis_taps(pc::screen_width, size.width);
+        whole_multiple_ = size.width % pc::screen_width == 0 ? size.width / pc::screen_width : 0;
+        row_taps_ = sharp_axis_taps(vga_scan_lines, size.height);
     }
     const bool every_row = !same_layout || display.changes.whole_picture();
     if (every_row)
@@ -164,7 +164,7 @@ const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &d
                                                    widen_dac_component(display.dac[i][2]));
     drawn_ = true;
 
-    for (int y = 0; y < shown.height; ++y) {
+    for (int y = 0; y < size.height; ++y) {
         const axis_tap &tap = row_taps_[y];
         const int top = displayed_row(display, tap.first);
         const int bottom = tap.weight == 0 ? top : displayed_row(display, tap.second);
@@ -191,8 +191,8 @@ const void *sharp_scaler::target_row()
         return row_.data();
     // Only each run's one row is repacked, not every row it covers, a
     // channel at a time through its table.
-    packed_.resize(static_cast<size_t>(shown_.width) * format_.bytes);
-    for (int x = 0; x < shown_.width; ++x) {
+    packed_.resize(static_cast<size_t>(size_.width) * format_.bytes);
+    for (int x = 0; x < size_.width; ++x) {
         const uint32_t rgb = row_[static_cast<size_t>(x)];
         const uint32_t pixel = format_.opaque | channel_tables_[0][rgb >> 16 & 0xFF] |
                                channel_tables_[1][rgb >> 8 & 0xFF] | channel_tables_[2][rgb & 0xFF];
@@ -208,9 +208,9 @@ const void *sharp_scaler::target_row()
 
 void sharp_scaler::draw_run(const display_snapshot &display, const row_run &run, void *out)
 {
-    row_.resize(static_cast<size_t>(shown_.width));
+    row_.resize(static_cast<size_t>(size_.width));
     scale_row(display, run.top, run.bottom, run.weight, row_.data());
-    store_row(out, target_row(), static_cast<size_t>(shown_.width) * format_.bytes);
+    store_row(out, target_row(), static_cast<size_t>(size_.width) * format_.bytes);
 }
 
 void sharp_scaler::finish_runs()
@@ -218,12 +218,12 @@ void sharp_scaler::finish_runs()
     finish_stores();
 }
 
-void sharp_scaler::draw(const display_snapshot &display, pixel_size shown, const pixel_format &format,
+void sharp_scaler::draw(const display_snapshot &display, pixel_size size, const pixel_format &format,
                         uint8_t *pixels, int pitch, std::vector<row_span> &changed)
 {
     changed.clear();
-    const size_t row_bytes = static_cast<size_t>(shown.width) * format.bytes;
-    for (const row_run &run : changed_runs(display, shown, format)) {
+    const size_t row_bytes = static_cast<size_t>(size.width) * format.bytes;
+    for (const row_run &run : changed_runs(display, size, format)) {
         auto row = [&](int y) { return pixels + static_cast<size_t>(y) * pitch; };
         draw_run(display, run, row(run.first));
         // Down the run as it went in at its top.

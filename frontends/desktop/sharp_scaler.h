@@ -24,7 +24,7 @@ struct axis_tap {
 
 // The taps of nearest-neighbour enlargement by the sharp prescale factor
 // followed by bilinear scaling with pixel centres aligned, edges clamped.
-std::vector<axis_tap> sharp_axis_taps(int source, int shown);
+std::vector<axis_tap> sharp_axis_taps(int source, int size);
 
 // Rows [first, first + count) of the shown picture.
 struct row_span {
@@ -55,19 +55,19 @@ public:
     // invalidate(), or for a new size or format. Each run is then drawn
     // once by draw_run, before the next snapshot.
     // The format is one scaler_writes().
-    const std::vector<row_run> &changed_runs(const display_snapshot &display, pixel_size shown,
+    const std::vector<row_run> &changed_runs(const display_snapshot &display, pixel_size size,
                                              const pixel_format &format);
-    // A run's row, shown.width pixels, into out, with stores that go
+    // A run's row, size.width pixels, into out, with stores that go
     // around the cache: out is for another process to read.
     void draw_run(const display_snapshot &display, const row_run &run, void *out);
     // The rows drawn so far are in memory for that process to read.
     void finish_runs();
 
-    // Draws the snapshot at `shown` size into pixels (pitch in bytes), each
+    // Draws the snapshot at `size` into pixels (pitch in bytes), each
     // changed run's row once and stored down its run, and lists the rows it
     // wrote. The target holds what the last draw left there, unless
     // invalidated.
-    void draw(const display_snapshot &display, pixel_size shown, const pixel_format &format, uint8_t *pixels,
+    void draw(const display_snapshot &display, pixel_size size, const pixel_format &format, uint8_t *pixels,
               int pitch, std::vector<row_span> &changed);
 
 private:
@@ -79,7 +79,7 @@ private:
     const void *target_row();
 
     bool drawn_ = false;
-    pixel_size shown_;
+    pixel_size size_;
     pixel_format format_;
     // The format the rows are scaled in: the target's where its channels
     // are bytes, else 8 bits a channel, packed into the target's afterwards.

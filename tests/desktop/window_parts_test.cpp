@@ -84,9 +84,9 @@ struct fake_display {
 // What the scaler must equal: the VGA's picture enlarged by whole
 // multiples, then sampled bilinearly at the shown pixels' centres, in
 // floating point.
-std::vector<double> reference_scale(const rgb_image &picture, pixel_size shown, int channel)
+std::vector<double> reference_scale(const rgb_image &picture, pixel_size size, int channel)
 {
-    const pixel_size enlarged = sharp_prescale_size({picture.width, picture.height}, shown);
+    const pixel_size enlarged = sharp_prescale_size({picture.width, picture.height}, size);
     const int kx = enlarged.width / picture.width, ky = enlarged.height / picture.height;
     auto source = [&](int ex, int ey) {
         ex = std::clamp(ex, 0, enlarged.width - 1);
@@ -94,10 +94,10 @@ std::vector<double> reference_scale(const rgb_image &picture, pixel_size shown, 
         return double(picture.at(ex / kx, ey / ky)[channel]);
     };
     std::vector<double> out;
-    for (int y = 0; y < shown.height; ++y)
-        for (int x = 0; x < shown.width; ++x) {
-            const double u = std::clamp((x + 0.5) * enlarged.width / shown.width - 0.5, 0.0, enlarged.width - 1.0);
-            const double v = std::clamp((y + 0.5) * enlarged.height / shown.height - 0.5, 0.0, enlarged.height - 1.0);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const double u = std::clamp((x + 0.5) * enlarged.width / size.width - 0.5, 0.0, enlarged.width - 1.0);
+            const double v = std::clamp((y + 0.5) * enlarged.height / size.height - 0.5, 0.0, enlarged.height - 1.0);
             const int u0 = int(floor(u)), v0 = int(floor(v));
             const double fu = u - u0, fv = v - v0;
             const double top = source(u0, v0) * (1 - fu) + source(u0 + 1, v0) * fu;
@@ -133,19 +133,19 @@ TEST(sharp_scaler, matches_whole_multiples_then_bilinear)
     render_display(display.snapshot, picture);
     const pixel_size sizes[] = {{960, 720}, {320, 400}, {400, 300}, {333, 250}, {160, 120}, {650, 810}};
     const pixel_format packing{4, 0, 8, 16, 8, 8, 8, 0xFF000000}; // another channel order than the default
-    for (const pixel_size shown : sizes) {
-        SCOPED_TRACE(std::to_string(shown.width) + "x" + std::to_string(shown.height));
+    for (const pixel_size size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
         sharp_scaler scaler;
-        scaled_target target(shown);
+        scaled_target target(size);
         std::vector<row_span> changed;
-        scaler.draw(display.snapshot, shown, packing, target.bytes(), target.pitch(), changed);
-        EXPECT_EQ(rows_of(changed).size(), size_t(shown.height)) << "a first draw draws every row";
+        scaler.draw(display.snapshot, size, packing, target.bytes(), target.pitch(), changed);
+        EXPECT_EQ(rows_of(changed).size(), size_t(size.height)) << "a first draw draws every row";
         for (int channel = 0; channel < 3; ++channel) {
-            const std::vector<double> expected = reference_scale(picture, shown, channel);
-            for (int y = 0; y < shown.height; ++y)
-                for (int x = 0; x < shown.width; ++x)
+            const std::vector<double> expected = reference_scale(picture, size, channel);
+            for (int y = 0; y < size.height; ++y)
+                for (int x = 0; x < size.width; ++x)
                     ASSERT_NEAR(target.channel(x, y, packing.red_shift + 8 * channel),
-                                expected[static_cast<size_t>(y) * shown.width + x], 2.0)
+                                expected[static_cast<size_t>(y) * size.width + x], 2.0)
                         << "channel " << channel << " at " << x << "," << y;
         }
         for (uint32_t pixel : target.pixels)
@@ -242,13 +242,13 @@ TEST(pixel_format, a_channel_keeps_its_colour_at_any_width_and_only_whole_runs_o
 TEST(sharp_scaler, draws_only_the_rows_the_changes_touch)
 {
     fake_display display(9, 17); // as the scroller sets it: rows 0 to 23 shown
-    const pixel_size shown{960, 720};
+    const pixel_size size{960, 720};
     const pixel_format packing;
-    scaled_target target(shown);
+    scaled_target target(size);
     sharp_scaler scaler;
     std::vector<row_span> changed;
     auto draw = [&] {
-        scaler.draw(display.snapshot, shown, packing, target.bytes(), target.pitch(), changed);
+        scaler.draw(display.snapshot, size, packing, target.bytes(), target.pitch(), changed);
         return rows_of(changed);
     };
     draw();
@@ -259,16 +259,16 @@ TEST(sharp_scaler, draws_only_the_rows_the_changes_touch)
     display.memory[5 * 320 + 3] ^= 0xFF;
     for (int row : {5, 7, 30})
         display.snapshot.changes.rows[row] = true;
-    const std::vector<axis_tap> taps = sharp_axis_taps(vga_scan_lines, shown.height);
+    const std::vector<axis_tap> taps = sharp_axis_taps(vga_scan_lines, size.height);
     std::vector<int> touching;
-    for (int y = 0; y < shown.height; ++y) {
+    for (int y = 0; y < size.height; ++y) {
         const int top = taps[y].first / 17, bottom = taps[y].second / 17;
         if (top == 5 || top == 7 || (taps[y].weight != 0 && (bottom == 5 || bottom == 7)))
             touching.push_back(y);
     }
     EXPECT_EQ(draw(), touching);
-    scaled_target whole(shown);
-    sharp_scaler().draw(display.snapshot, shown, packing, whole.bytes(), whole.pitch(), changed);
+    scaled_target whole(size);
+    sharp_scaler().draw(display.snapshot, size, packing, whole.bytes(), whole.pitch(), changed);
     EXPECT_EQ(target.pixels, whole.pixels) << "drawing only the changes gives the same picture";
     display.snapshot.changes = {};
 
@@ -285,7 +285,7 @@ TEST(sharp_scaler, draws_only_the_rows_the_changes_touch)
     for (const redraw_case &c : every_row) {
         SCOPED_TRACE(c.name);
         c.change();
-        EXPECT_EQ(draw().size(), size_t(shown.height));
+        EXPECT_EQ(draw().size(), size_t(size.height));
         display.snapshot.changes = {};
     }
 }
@@ -295,7 +295,7 @@ TEST(sharp_scaler, each_run_is_one_row_repeated_and_the_runs_are_what_changed)
     struct run_case {
         const char *name;
         int lines_per_row;
-        pixel_size shown;
+        pixel_size size;
     };
     // The scroller's 17 lines a row, at the window's first size and one that
     // blends across; mode 13h's own 2 lines a row, whose runs are short.
@@ -308,13 +308,13 @@ TEST(sharp_scaler, each_run_is_one_row_repeated_and_the_runs_are_what_changed)
         fake_display display(11, c.lines_per_row);
         const pixel_format packing;
         // The picture as a whole draw gives it, kept up to date by the same.
-        scaled_target whole(c.shown);
+        scaled_target whole(c.size);
         sharp_scaler reference;
         std::vector<row_span> changed;
-        reference.draw(display.snapshot, c.shown, packing, whole.bytes(), whole.pitch(), changed);
+        reference.draw(display.snapshot, c.size, packing, whole.bytes(), whole.pitch(), changed);
 
         sharp_scaler scaler;
-        std::vector<uint32_t> row(static_cast<size_t>(c.shown.width));
+        std::vector<uint32_t> row(static_cast<size_t>(c.size.width));
         auto check_runs = [&](const std::vector<row_run> &runs) -> std::vector<int> {
             std::vector<int> rows;
             int wrong = 0;
@@ -322,7 +322,7 @@ TEST(sharp_scaler, each_run_is_one_row_repeated_and_the_runs_are_what_changed)
                 const row_run &run = runs[i];
                 scaler.draw_run(display.snapshot, run, row.data());
                 for (int y = run.first; y < run.first + run.count; ++y) {
-                    wrong += !std::equal(row.begin(), row.end(), whole.pixels.begin() + y * c.shown.width);
+                    wrong += !std::equal(row.begin(), row.end(), whole.pixels.begin() + y * c.size.width);
                     rows.push_back(y);
                 }
                 if (i > 0 && runs[i - 1].first + runs[i - 1].count == run.first) {
@@ -332,13 +332,13 @@ TEST(sharp_scaler, each_run_is_one_row_repeated_and_the_runs_are_what_changed)
                 }
             }
             scaler.finish_runs();
-            EXPECT_EQ(wrong, 0) << "shown rows unlike their run's row";
+            EXPECT_EQ(wrong, 0) << "size rows unlike their run's row";
             return rows;
         };
-        const std::vector<row_run> first = scaler.changed_runs(display.snapshot, c.shown, packing);
-        EXPECT_EQ(check_runs(first).size(), size_t(c.shown.height)) << "a first draw draws every row";
+        const std::vector<row_run> first = scaler.changed_runs(display.snapshot, c.size, packing);
+        EXPECT_EQ(check_runs(first).size(), size_t(c.size.height)) << "a first draw draws every row";
         if (c.lines_per_row == 17) {
-            EXPECT_LT(first.size(), 60u) << "24 frame-buffer rows shown, with a blend between each two";
+            EXPECT_LT(first.size(), 60u) << "24 frame-buffer rows size, with a blend between each two";
         }
 
         // Rows 4 to 19, the band, as each frame stores to them.
@@ -346,8 +346,8 @@ TEST(sharp_scaler, each_run_is_one_row_repeated_and_the_runs_are_what_changed)
             display.memory[r * 320 + 100] ^= 0x5A;
             display.snapshot.changes.rows[r] = true;
         }
-        reference.draw(display.snapshot, c.shown, packing, whole.bytes(), whole.pitch(), changed);
-        const std::vector<row_run> band = scaler.changed_runs(display.snapshot, c.shown, packing);
+        reference.draw(display.snapshot, c.size, packing, whole.bytes(), whole.pitch(), changed);
+        const std::vector<row_run> band = scaler.changed_runs(display.snapshot, c.size, packing);
         EXPECT_EQ(check_runs(band), rows_of(changed)) << "the runs are the rows a whole draw finds changed";
         display.snapshot.changes = {};
     }

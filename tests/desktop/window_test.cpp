@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "frontends/common/vga_timing.h"
-#include "frontends/desktop/frame_pacer.h"
+#include "frontends/desktop/pacing_plan.h"
 #include "scroller/frame_loop.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
@@ -120,9 +120,9 @@ picture_match compare(const rgb_image &shot, area where, const recorded_frame &f
         for (int x = 0; x < where.width; ++x) {
             const int sx = static_cast<int>((x + 0.5) * 320 / where.width);
             const int sy = static_cast<int>((y + 0.5) * 400 / where.height);
-            const uint8_t *shown = shot.at(where.x + x, where.y + y);
-            const bool near = close_colours(shown, frame.picture.at(sx, sy), exact);
-            const bool same = near || close_colours(shown, frame.picture.at(sx, sy), exact + blend_slack);
+            const uint8_t *on_screen = shot.at(where.x + x, where.y + y);
+            const bool near = close_colours(on_screen, frame.picture.at(sx, sy), exact);
+            const bool same = near || close_colours(on_screen, frame.picture.at(sx, sy), exact + blend_slack);
             sharp += same;
             bool uniform = true;
             for (int dy = -1; dy <= 1 && uniform; ++dy)
