@@ -46,11 +46,3 @@ constexpr uint32_t channel_at_width(uint32_t value, int bits)
         wide = wide << 8 | value;
     return wide >> ((bits + 7) / 8 * 8 - bits);
 }
-
-// An 8-bit-a-channel colour (0xRRGGBB) as the format stores it.
-constexpr uint32_t pack_colour(const pixel_format &format, uint32_t rgb)
-{
-    return format.opaque | channel_at_width(rgb >> 16 & 0xFF, format.red_bits) << format.red_shift |
-           channel_at_width(rgb >> 8 & 0xFF, format.green_bits) << format.green_shift |
-           channel_at_width(rgb & 0xFF, format.blue_bits) << format.blue_shift;
-}

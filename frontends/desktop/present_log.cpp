@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "frontends/common/safe_output_file.h"
+#include "host/safe_output_file.h"
 
 namespace {
 

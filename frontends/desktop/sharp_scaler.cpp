@@ -158,17 +158,16 @@ const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &d
     }
     const bool every_row = !same_layout || display.changes.whole_picture();
     if (every_row)
-        for (int i = 0; i < 256; ++i)
-            colours_[i] = pack_colour(scaled_, uint32_t{widen_dac_component(display.dac[i][0])} << 16 |
-                                                   uint32_t{widen_dac_component(display.dac[i][1])} << 8 |
-                                                   widen_dac_component(display.dac[i][2]));
+        dac_colour_table(display.dac, {scaled_.red_shift, scaled_.green_shift, scaled_.blue_shift, scaled_.opaque},
+                         colours_);
     drawn_ = true;
 
     for (int y = 0; y < size.height; ++y) {
         const axis_tap &tap = row_taps_[y];
         const int top = displayed_row(display, tap.first);
         const int bottom = tap.weight == 0 ? top : displayed_row(display, tap.second);
-        const bool touched = (top >= 0 && display.changes.rows[top]) || (bottom >= 0 && display.changes.rows[bottom]);
+        const bool touched =
+            scan_line_changed(display, tap.first) || (tap.weight != 0 && scan_line_changed(display, tap.second));
         if (!every_row && !touched)
             continue;
         // A row blended with itself is that row: one run.

@@ -13,6 +13,7 @@
 #include "frontends/common/display_image.h"
 #include "frontends/desktop/picture_layout.h"
 #include "frontends/desktop/pixel_format.h"
+#include "platform/emulated/dac_colours.h"
 
 // One shown pixel along an axis: a blend of two source pixels, weight/256
 // of the second.
@@ -89,7 +90,7 @@ private:
     // repeated: no tap blends.
     int whole_multiple_ = 0;
     std::vector<axis_tap> row_taps_;    // from the picture's scan lines
-    uint32_t colours_[256] = {};        // the DAC's, in the scaled format
+    uint32_t colours_[dac_entries] = {}; // the DAC's, in the scaled format
     std::vector<row_run> runs_;
     std::vector<uint32_t> row_;         // one run's row, before it is stored down the run
     std::vector<uint8_t> packed_;       // the same in the target's format, where that differs

@@ -191,7 +191,12 @@ TEST(sharp_scaler, writes_every_format_a_window_has_as_the_8_bit_picture_at_its_
                     uint32_t pixel = 0;
                     memcpy(&pixel, row + x * c.format.bytes, static_cast<size_t>(c.format.bytes));
                     const uint32_t rgb = reference.pixels[static_cast<size_t>(y) * size.width + x] & 0xFFFFFF;
-                    wrong += pixel != pack_colour(c.format, rgb);
+                    const uint32_t expected = c.format.opaque |
+                                              channel_at_width(rgb >> 16, c.format.red_bits) << c.format.red_shift |
+                                              channel_at_width(rgb >> 8 & 0xFF, c.format.green_bits)
+                                                  << c.format.green_shift |
+                                              channel_at_width(rgb & 0xFF, c.format.blue_bits) << c.format.blue_shift;
+                    wrong += pixel != expected;
                 }
                 overwritten += std::count_if(row + size.width * c.format.bytes, row + pitch,
                                              [](uint8_t b) { return b != 0xA5; });
