@@ -74,8 +74,10 @@ void desktop_host::handle_events()
 {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT)
+        if (event.type == SDL_QUIT) {
+            window_.exit_if_lost();
             end_program(0);
+        }
         if (event.type == SDL_WINDOWEVENT)
             window_.handle(event.window);
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)

@@ -21,7 +21,7 @@ public:
 
 private:
     // Window events; a quit (the close button, SIGINT, SIGTERM) ends the
-    // program at once with return code 0.
+    // program at once with return code 0, a lost connection with its own.
     void handle_events();
     // At the display's rate, the rate of the display the window is on now.
     void follow_display();

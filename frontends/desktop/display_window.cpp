@@ -1,5 +1,6 @@
 #include "frontends/desktop/display_window.h"
 
+#include "frontends/desktop/lost_display.h"
 #include "frontends/desktop/picture_layout.h"
 #include "frontends/desktop/picture_presenter.h"
 #include "frontends/desktop/renderer_presenter.h"
@@ -102,6 +103,11 @@ void display_window::handle(const SDL_WindowEvent &event)
 {
     if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.event == SDL_WINDOWEVENT_EXPOSED)
         presenter_->window_changed();
+}
+
+void display_window::exit_if_lost() const
+{
+    exit_if_the_wayland_connection_failed(window_);
 }
 
 void display_window::toggle_fullscreen()

@@ -61,6 +61,9 @@ public:
     void present(const display_snapshot &display);
 
     void handle(const SDL_WindowEvent &event);
+    // SDL says quit: where that is for a lost connection, exits with the
+    // lost window's code (lost_display.h).
+    void exit_if_lost() const;
     void toggle_fullscreen();
 
     // Vsync was wanted and the renderer waits for it.

@@ -355,6 +355,31 @@ const display_case display_cases[] = {
 INSTANTIATE_TEST_SUITE_P(screens, scroller_on_a_display, ::testing::ValuesIn(display_cases),
                          [](const ::testing::TestParamInfo<display_case> &info) { return info.param.name; });
 
+TEST(scroller_on_wayland, a_compositor_gone_under_the_window_is_one_line_and_exit_5)
+{
+    x_session x;
+    weston_session weston;
+    std::string why_not;
+    if (!x.start(why_not) || !weston.start(x, 1024, 768, why_not))
+        GTEST_SKIP() << why_not;
+    const temporary_directory scratch("scroller-window");
+    write_random_font(scratch.path());
+    std::vector<environment_change> environment = scroller_environment(std::nullopt);
+    const std::vector<environment_change> wayland = weston.client_environment();
+    environment.insert(environment.end(), wayland.begin(), wayland.end());
+    child_process program;
+    ASSERT_TRUE(program.start({.argv = {SCROLLER}, .directory = scratch.path(), .environment = environment}))
+        << program.error();
+    usleep(1'500'000);
+    ASSERT_TRUE(program.running()) << program.standard_error();
+    const size_t said_before = program.standard_error().size();
+    weston.stop();
+    EXPECT_EQ(program.wait_for_exit(5s), 5);
+    EXPECT_EQ(program.standard_error().substr(said_before),
+              "scroller: lost the window: the connection to the Wayland compositor ended\n");
+    EXPECT_EQ(program.standard_output(), "");
+}
+
 TEST_F(scroller_window, ctrl_and_alt_held_together_end_it_with_0)
 {
     if (!program_on_path("xdotool"))

@@ -21,6 +21,8 @@ public:
     // reason in why_not, when it can't.
     bool start(x_session &x, int width, int height, std::string &why_not);
     ~weston_session();
+    // Ends the compositor, as a crash would, under its clients.
+    void stop() { server_.stop(); }
 
     // A Wayland client's environment: this compositor, and no X display.
     std::vector<environment_change> client_environment() const;
