@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "frontends/desktop/buffer_rows.h"
 #include "frontends/desktop/picture_layout.h"
 #include "frontends/desktop/sharp_scaler.h"
 
@@ -38,14 +39,13 @@ private:
         wl_buffer *handle = nullptr;
         uint8_t *memory = nullptr;
         size_t bytes = 0;
-        bool busy = false;         // the compositor may read it
-        std::vector<bool> missed;  // rows of the window drawn since, into the others
+        size_t index = 0;  // in rows_
+        bool busy = false; // the compositor may read it
     };
 
     buffer *free_buffer();
     bool add_buffer();
     void release_buffers();
-    void catch_up(buffer &target, const pixel_rect &area);
 
     SDL_Window *window_;
     wl_display *display_; // SDL's connection
@@ -54,6 +54,7 @@ private:
     wl_shm *shm_;
 
     std::vector<std::unique_ptr<buffer>> buffers_;
+    buffer_rows rows_;
     buffer *newest_ = nullptr; // the one the compositor shows
     pixel_size output_;
     int stride_ = 0;
@@ -81,6 +82,7 @@ void wayland_presenter::release_buffers()
         munmap(b->memory, b->bytes);
     }
     buffers_.clear();
+    rows_.reset(output_.height);
     newest_ = nullptr;
 }
 
@@ -107,7 +109,7 @@ bool wayland_presenter::add_buffer()
     added->bytes = bytes;
     // Black all over, the bars with it; the picture comes from the buffer
     // shown last, or is drawn whole.
-    added->missed.assign(static_cast<size_t>(output_.height), true);
+    added->index = rows_.add_buffer();
     wl_buffer_add_listener(added->handle, &buffer_listener, &added->busy);
     buffers_.push_back(std::move(added));
     return true;
@@ -130,28 +132,13 @@ wayland_presenter::buffer *wayland_presenter::free_buffer()
     return nullptr;
 }
 
-void wayland_presenter::catch_up(buffer &target, const pixel_rect &area)
-{
-    // The rows drawn into the others since, from the one shown last, which
-    // has them all, but for the rows just drawn again.
-    std::vector<bool> &missed = target.missed;
-    for (const row_span &rows : drawn_)
-        std::fill_n(missed.begin() + area.y + rows.first, rows.count, false);
-    if (newest_ != nullptr && newest_ != &target)
-        for (int y = 0; y < output_.height; ++y)
-            if (missed[static_cast<size_t>(y)])
-                memcpy(target.memory + static_cast<size_t>(y) * stride_,
-                       newest_->memory + static_cast<size_t>(y) * stride_, static_cast<size_t>(stride_));
-    std::fill(missed.begin(), missed.end(), false);
-}
-
 void wayland_presenter::present(const display_snapshot &display)
 {
     pixel_size output;
     SDL_GetWindowSizeInPixels(window_, &output.width, &output.height);
     if (output.width != output_.width || output.height != output_.height) {
-        release_buffers();
         output_ = output;
+        release_buffers();
         redraw_all_ = true;
     }
     const pixel_rect area = letterbox_4_3(output_);
@@ -169,11 +156,11 @@ void wayland_presenter::present(const display_snapshot &display)
     uint8_t *picture = target->memory + static_cast<size_t>(area.y) * stride_ +
                        static_cast<size_t>(area.x) * buffer_format.bytes;
     scaler_.draw(display, {area.width, area.height}, buffer_format, picture, stride_, drawn_);
-    catch_up(*target, area);
-    for (const std::unique_ptr<buffer> &b : buffers_)
-        if (b.get() != target)
-            for (const row_span &rows : drawn_)
-                std::fill_n(b->missed.begin() + area.y + rows.first, rows.count, true);
+    for (const row_span &rows : rows_.drawn(target->index, drawn_, area.y))
+        if (newest_ != nullptr && newest_ != target)
+            memcpy(target->memory + static_cast<size_t>(rows.first) * stride_,
+                   newest_->memory + static_cast<size_t>(rows.first) * stride_,
+                   static_cast<size_t>(rows.count) * stride_);
 
     wl_surface_attach(surface_, target->handle, 0, 0);
     const bool by_buffer =

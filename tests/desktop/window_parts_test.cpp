@@ -12,6 +12,7 @@
 
 #include "frontends/common/display_image.h"
 #include "frontends/common/vga_timing.h"
+#include "frontends/desktop/buffer_rows.h"
 #include "frontends/desktop/display_window.h"
 #include "frontends/desktop/keyboard.h"
 #include "frontends/desktop/picture_layout.h"
@@ -355,6 +356,64 @@ TEST(sharp_scaler, each_run_is_one_row_repeated_and_the_runs_are_what_changed)
         const std::vector<row_run> band = scaler.changed_runs(display.snapshot, c.size, packing);
         EXPECT_EQ(check_runs(band), rows_of(changed)) << "the runs are the rows a whole draw finds changed";
         display.snapshot.changes = {};
+    }
+}
+
+TEST(buffer_rows, a_buffer_taken_up_again_gets_every_row_drawn_meanwhile_and_no_other)
+{
+    // Buffers as the frame each row was last drawn for; the picture shown
+    // is the one drawn last. Rows 0 to 9 with a picture 2 rows down.
+    constexpr int rows = 10, offset = 2;
+    struct turn {
+        size_t buffer;
+        std::vector<row_span> drawn; // in the picture's rows
+    };
+    const turn turns[] = {
+        {0, {{0, 8}}},         // all of it, into the first buffer
+        {1, {{1, 2}}},         // a new buffer: everything else comes from the first
+        {0, {{4, 1}}},         // the first again: rows 1 and 2 from the second
+        {1, {}},               // nothing drawn: rows 4 from the first
+        {2, {{0, 1}, {7, 1}}}, // a third, new
+        {0, {{3, 2}}},
+        {1, {{0, 8}}},
+        {2, {}},
+    };
+    buffer_rows ledger;
+    ledger.reset(rows);
+    std::vector<std::vector<int>> buffers;
+    std::vector<int> truth(rows, -1);
+    int shown = -1;
+    for (size_t t = 0; t < std::size(turns); ++t) {
+        SCOPED_TRACE("turn " + std::to_string(t));
+        const turn &now = turns[t];
+        if (now.buffer == buffers.size()) {
+            EXPECT_EQ(ledger.add_buffer(), now.buffer);
+            buffers.emplace_back(rows, -1);
+        }
+        const bool fresh = std::count(buffers[now.buffer].begin(), buffers[now.buffer].end(), -1) == rows;
+        std::vector<int> &target = buffers[now.buffer];
+        for (const row_span &r : now.drawn)
+            for (int y = offset + r.first; y < offset + r.first + r.count; ++y)
+                target[y] = truth[y] = static_cast<int>(t);
+        int stale = 0, copied = 0;
+        for (int y = 0; y < rows; ++y)
+            stale += target[y] != truth[y];
+        for (const row_span &r : ledger.drawn(now.buffer, now.drawn, offset))
+            for (int y = r.first; y < r.first + r.count; ++y, ++copied) {
+                // Before anything is shown, only the rows never drawn are
+                // lacking, and a new buffer has them black already.
+                if (shown < 0)
+                    EXPECT_EQ(truth[y], -1) << y;
+                else
+                    target[y] = buffers[static_cast<size_t>(shown)][y];
+            }
+        EXPECT_EQ(target, truth);
+        // Nothing copied that the buffer had already, but for a new one,
+        // which has nothing.
+        if (!fresh) {
+            EXPECT_EQ(copied, stale);
+        }
+        shown = static_cast<int>(now.buffer);
     }
 }
 
