@@ -382,7 +382,7 @@ TEST(buffer_rows, a_buffer_taken_up_again_gets_every_row_drawn_meanwhile_and_no_
     ledger.reset(rows);
     std::vector<std::vector<int>> buffers;
     std::vector<int> truth(rows, -1);
-    int shown = -1;
+    int on_screen = -1;
     for (size_t t = 0; t < std::size(turns); ++t) {
         SCOPED_TRACE("turn " + std::to_string(t));
         const turn &now = turns[t];
@@ -400,12 +400,12 @@ TEST(buffer_rows, a_buffer_taken_up_again_gets_every_row_drawn_meanwhile_and_no_
             stale += target[y] != truth[y];
         for (const row_span &r : ledger.drawn(now.buffer, now.drawn, offset))
             for (int y = r.first; y < r.first + r.count; ++y, ++copied) {
-                // Before anything is shown, only the rows never drawn are
+                // Before anything is on_screen, only the rows never drawn are
                 // lacking, and a new buffer has them black already.
-                if (shown < 0)
+                if (on_screen < 0)
                     EXPECT_EQ(truth[y], -1) << y;
                 else
-                    target[y] = buffers[static_cast<size_t>(shown)][y];
+                    target[y] = buffers[static_cast<size_t>(on_screen)][y];
             }
         EXPECT_EQ(target, truth);
         // Nothing copied that the buffer had already, but for a new one,
@@ -413,7 +413,7 @@ TEST(buffer_rows, a_buffer_taken_up_again_gets_every_row_drawn_meanwhile_and_no_
         if (!fresh) {
             EXPECT_EQ(copied, stale);
         }
-        shown = static_cast<int>(now.buffer);
+        on_screen = static_cast<int>(now.buffer);
     }
 }
 
