@@ -156,6 +156,10 @@ void wayland_presenter::present(const display_snapshot &display)
     uint8_t *picture = target->memory + static_cast<size_t>(area.y) * stride_ +
                        static_cast<size_t>(area.x) * buffer_format.bytes;
     scaler_.draw(display, {area.width, area.height}, buffer_format, picture, stride_, drawn_);
+    // Nothing changed: the picture up is the picture, and this buffer keeps
+    // what it had.
+    if (!whole && drawn_.empty())
+        return;
     for (const row_span &rows : rows_.drawn(target->index, drawn_, area.y))
         if (newest_ != nullptr && newest_ != target)
             memcpy(target->memory + static_cast<size_t>(rows.first) * stride_,
