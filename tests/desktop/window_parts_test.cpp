@@ -489,6 +489,10 @@ TEST(vga_timing, frames_come_at_the_vga_rate_without_drift)
     EXPECT_EQ(vga_frame_start_ns(1), 14'268'123);
     EXPECT_EQ(vga_frame_start_centiseconds(1136), 1621);
     EXPECT_EQ(vga_frame_start_centiseconds(2), 3);
+    EXPECT_EQ(vga_frame_start_milliseconds(1), 14);
+    EXPECT_EQ(vga_frame_start_milliseconds(7), 100);
+    EXPECT_EQ(vga_frame_start_milliseconds(1136), 16209);
+    EXPECT_EQ(vga_frame_start_milliseconds(1007), 14368);
     for (int64_t n : {1, 2, 1136, 1137, 70086, 123456789})
         EXPECT_NEAR(double(vga_frame_start_ns(n)), n * 1e9 / vga_frame_rate_hz, 1.0) << n;
 }
