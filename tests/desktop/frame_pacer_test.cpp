@@ -266,7 +266,8 @@ TEST(frame_pacer, a_vsync_that_does_not_wait_leaves_the_run_at_its_rate)
         const double seconds = run.presented.back().presented_ns * 1e-9;
         EXPECT_NEAR(seconds, plan.grid.start_ns(frames_in_a_run) * 1e-9, 0.01);
         for (size_t i = 1; i < run.presented.size(); ++i) {
-            EXPECT_GE(run.presented[i].presented_ns - run.presented[i - 1].presented_ns, plan.grid.start_ns(1) / 2) << i;
+            EXPECT_GE(run.presented[i].presented_ns - run.presented[i - 1].presented_ns, plan.grid.start_ns(1) / 2)
+                << i;
         }
     }
 }
@@ -290,7 +291,8 @@ TEST(frame_pacer, a_present_that_takes_time_is_begun_early_to_return_on_the_grid
         for (size_t i = 0; i < 2; ++i)
             EXPECT_EQ(run.presented[i].presented_ns, plan.grid.start_ns(run.presented[i].frame) + c.present_ns);
         for (size_t i = 3; i < run.presented.size(); ++i) {
-            EXPECT_EQ(run.presented[i].presented_ns, plan.grid.start_ns(run.presented[i].frame) + c.present_ns - c.lead_ns)
+            EXPECT_EQ(run.presented[i].presented_ns,
+                      plan.grid.start_ns(run.presented[i].frame) + c.present_ns - c.lead_ns)
                 << run.presented[i].frame;
         }
     }
@@ -304,7 +306,8 @@ TEST(frame_pacer, one_slow_present_leaves_the_others_on_the_grid)
     EXPECT_EQ(run.dropped, std::vector<int64_t>{});
     for (size_t i = 3; i < run.presented.size(); ++i) {
         const int64_t late = run.presented[i].frame == 200 ? 12 * ms : 0;
-        EXPECT_EQ(run.presented[i].presented_ns, plan.grid.start_ns(run.presented[i].frame) + late) << run.presented[i].frame;
+        EXPECT_EQ(run.presented[i].presented_ns, plan.grid.start_ns(run.presented[i].frame) + late)
+            << run.presented[i].frame;
     }
 }
 

@@ -115,7 +115,10 @@ struct scaled_target {
     explicit scaled_target(pixel_size s) : size(s), pixels(static_cast<size_t>(s.width) * s.height) {}
     uint8_t *bytes() { return reinterpret_cast<uint8_t *>(pixels.data()); }
     int pitch() const { return size.width * 4; }
-    int channel(int x, int y, int shift) const { return pixels[static_cast<size_t>(y) * size.width + x] >> shift & 0xFF; }
+    int channel(int x, int y, int shift) const
+    {
+        return pixels[static_cast<size_t>(y) * size.width + x] >> shift & 0xFF;
+    }
 };
 
 std::vector<int> rows_of(const std::vector<row_span> &spans)

@@ -468,6 +468,33 @@ TEST_F(scroller_window, at_the_displays_rate_an_unknown_refresh_is_said_once_and
     }
 }
 
+TEST_F(scroller_window, a_present_log_that_cannot_be_written_is_one_line_and_leaves_nothing)
+{
+    struct log_case {
+        const char *name;
+        std::string path;
+        std::string said;
+    };
+    const fs::path folder = directory / "a folder";
+    fs::create_directory(folder);
+    const log_case cases[] = {
+        {"a folder", folder.string(),
+         "scroller: can't write " + folder.string() + ": it exists and is not a regular file\n"},
+        {"in no folder", (directory / "none" / "presents").string(),
+         "scroller: can't write " + (directory / "none" / "presents").string() + ": No such file or directory\n"},
+    };
+    for (const log_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        start_program(std::nullopt, {}, {{"SCROLLER_PRESENT_LOG", c.path}});
+        usleep(500'000);
+        ASSERT_TRUE(program.running()) << program.standard_error();
+        program.terminate(3s);
+        EXPECT_EQ(program.standard_error(), c.said);
+        EXPECT_TRUE(fs::is_empty(folder)) << "a partial log left behind";
+        usleep(100'000); // the window gone before the next one is looked for
+    }
+}
+
 TEST(scroller_options, a_bad_one_is_one_line_and_exit_2_before_any_display_is_looked_for)
 {
     const temporary_directory scratch("scroller-options");
