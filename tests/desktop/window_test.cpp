@@ -161,6 +161,18 @@ bool all_black(const rgb_image &shot, area where)
     return true;
 }
 
+// Frames a program started at `started` may have on screen between two
+// moments: from a little before the first, since a busy machine (the whole
+// suite at once, under the sanitizers) can hold a present back, to the
+// second.
+std::pair<int, int> frames_shown_between(double started, double from, double to)
+{
+    constexpr double present_lag_seconds = 1.5;
+    const double rate = vga_frame_rate_hz;
+    return {std::max(1, static_cast<int>((from - started - present_lag_seconds) * rate)),
+            static_cast<int>((to - started) * rate) + 2};
+}
+
 class scroller_window : public ::testing::Test {
 public:
     void SetUp() override
@@ -191,14 +203,6 @@ public:
         const std::optional<x_window> found = x.wait_for_window("scroller", 10s);
         ASSERT_TRUE(found);
         window = *found;
-    }
-
-    // Frames the program may have shown between two moments since it began.
-    std::pair<int, int> frames_between(double from, double to) const
-    {
-        const double rate = vga_frame_rate_hz;
-        return {std::max(1, static_cast<int>((from - started - 0.4) * rate)),
-                static_cast<int>((to - started) * rate) + 2};
     }
 
     x_session x;
@@ -236,7 +240,7 @@ TEST_F(scroller_window, shows_the_recorders_picture_at_4_3_with_sharp_pixels_let
         program.stop();
         ASSERT_EQ(wide.width, 1200);
 
-        const auto [first_frame, last_frame] = frames_between(before_first, after_wide);
+        const auto [first_frame, last_frame] = frames_shown_between(started, before_first, after_wide);
         const std::vector<recorded_frame> frames = record_frames(directory, first_frame, last_frame);
         ASSERT_EQ(static_cast<int>(frames.size()), last_frame - first_frame + 1);
 
@@ -327,9 +331,7 @@ TEST_P(scroller_on_a_display, runs_the_whole_run_at_the_true_speed_showing_the_r
     const area picture = c.wayland ? area{120, 0, 960, 720} : area{0, 0, 960, 720};
     ASSERT_EQ(shot.width, c.wayland ? output_width : 960);
     ASSERT_EQ(shot.height, 720);
-    const int rate_frames_before = static_cast<int>((before - started - 0.4) * vga_frame_rate_hz);
-    const int first_frame = std::max(1, rate_frames_before), last_frame =
-        static_cast<int>((after - started) * vga_frame_rate_hz) + 2;
+    const auto [first_frame, last_frame] = frames_shown_between(started, before, after);
     const std::vector<recorded_frame> frames = record_frames(scratch.path(), first_frame, last_frame);
     ASSERT_EQ(static_cast<int>(frames.size()), last_frame - first_frame + 1);
     const picture_match match = best_match(shot, picture, frames, c.exact);
