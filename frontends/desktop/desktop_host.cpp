@@ -2,11 +2,9 @@
 
 #include <SDL.h>
 #include <stdio.h>
-#include <unistd.h>
-
-#include <utility>
 
 #include "frontends/desktop/keyboard.h"
+#include "frontends/desktop/monotonic_clock.h"
 #include "platform/emulated/machine.h"
 
 namespace {
@@ -19,13 +17,10 @@ void follow_keyboard(emulated_pc &pc)
 
 } // namespace
 
-desktop_host::desktop_host(display_window &window, const pacing_plan &plan, std::string present_log)
-    : window_(window), rate_(plan.rate), pacer_(plan.grid, window.paced_by_vsync()),
-      present_log_(std::move(present_log))
+desktop_host::desktop_host(display_window &window, const pacing_plan &plan, present_log *log)
+    : window_(window), rate_(plan.rate), pacer_(plan.grid, window.paced_by_vsync()), log_(log)
 {
     say_if_rate_unknown(plan);
-    if (!present_log_.empty())
-        shown_.reserve(4096);
 }
 
 void desktop_host::say_if_rate_unknown(const pacing_plan &plan)
@@ -46,22 +41,6 @@ void desktop_host::follow_display()
     pacer_.change_grid(plan.grid);
 }
 
-desktop_host::~desktop_host()
-{
-    if (present_log_.empty())
-        return;
-    // Beside the target, then renamed over it: a reader never sees half a log.
-    const std::string part = present_log_ + ".part-" + std::to_string(getpid());
-    FILE *file = fopen(part.c_str(), "w");
-    if (file == nullptr)
-        return;
-    for (const shown_frame &s : shown_)
-        fprintf(file, "%lld %lld %lld\n", static_cast<long long>(s.frame), static_cast<long long>(s.due_ns),
-                static_cast<long long>(s.shown_ns));
-    if (fclose(file) != 0 || rename(part.c_str(), present_log_.c_str()) != 0)
-        remove(part.c_str());
-}
-
 void desktop_host::on_power_on(emulated_pc &pc)
 {
     // The keys already held count; events, a quit among them, wait for the
@@ -75,16 +54,16 @@ void desktop_host::on_power_on(emulated_pc &pc)
 void desktop_host::on_retrace_poll(emulated_pc &pc)
 {
     const frame_step step = pacer_.next_frame(monotonic_now_ns());
-    // A frame dropped takes no snapshot: its changes go to the next one shown.
-    if (step.show) {
+    // A frame dropped takes no snapshot: its changes go to the next one presented.
+    if (step.present) {
         const int64_t due = pacer_.due_from_start_ns();
-        sleep_until_ns(step.show_at_ns);
+        sleep_until_ns(step.present_at_ns);
         const int64_t began = monotonic_now_ns();
-        window_.show(take_display_snapshot(pc));
-        const int64_t shown = monotonic_now_ns();
-        pacer_.shown(began, shown);
-        if (!present_log_.empty())
-            shown_.push_back({pacer_.frame(), due, shown - started_ns_});
+        window_.present(take_display_snapshot(pc));
+        const int64_t returned = monotonic_now_ns();
+        pacer_.presented(began, returned);
+        if (log_ != nullptr)
+            log_->note(pacer_.frame(), due, returned - started_ns_);
     }
     handle_events();
     follow_keyboard(pc);
@@ -95,8 +74,10 @@ void desktop_host::handle_events()
 {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT)
+        if (event.type == SDL_QUIT) {
+            window_.exit_if_lost();
             end_program(0);
+        }
         if (event.type == SDL_WINDOWEVENT)
             window_.handle(event.window);
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "frontends/desktop/frame_pacer.h"
+#include "frontends/desktop/pacing_plan.h"
 
 struct desktop_options {
     frame_rate rate = frame_rate::vga;

@@ -5,9 +5,9 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
+#include <memory>
 #include <string>
 
 #include "frontends/common/program_run.h"
@@ -57,14 +57,6 @@ bool open_window(display_window &window, frame_rate rate, std::string &error)
     return true;
 }
 
-// Where the benchmarks have the window note when each frame reaches the
-// display (see desktop_host). Not for users: nothing else reads it.
-std::string present_log_path()
-{
-    const char *path = getenv("SCROLLER_PRESENT_LOG");
-    return path != nullptr ? path : "";
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -93,7 +85,8 @@ int main(int argc, char **argv)
     {
         display_window window;
         if (open_window(window, options.rate, error)) {
-            desktop_host host(window, plan_pacing(options.rate, window.refresh_hz()), present_log_path());
+            const std::unique_ptr<present_log> log = present_log::from_environment();
+            desktop_host host(window, plan_pacing(options.rate, window.refresh_hz()), log.get());
             host.set_current_directory(directory);
             return_code = run_scroller_program(host);
         } else {

@@ -7,7 +7,7 @@ class picture_presenter {
 public:
     virtual ~picture_presenter() = default;
     // Shows the snapshot at 4:3, sharp pixels, letterboxed in black.
-    virtual void show(const display_snapshot &display) = 0;
+    virtual void present(const display_snapshot &display) = 0;
     // The window was resized, uncovered or switched to or from full screen.
     virtual void window_changed() {}
 };

@@ -22,14 +22,16 @@ uint32_t blend(uint32_t a, uint32_t b, uint32_t weight)
 // The target is memory the display server reads next, not this process:
 // stores that bypass the cache save reading every line of it in first, and
 // that was the most of a frame's work.
-void store_row(uint32_t *out, const uint32_t *row, int count)
+void store_row(void *target, const void *source, size_t bytes)
 {
+    uint8_t *out = static_cast<uint8_t *>(target);
+    const uint8_t *row = static_cast<const uint8_t *>(source);
 #if defined(__SSE2__)
-    int x = 0;
-    for (; x < count && (reinterpret_cast<uintptr_t>(out + x) & 15) != 0; ++x)
-        out[x] = row[x];
+    const size_t head = std::min(bytes, static_cast<size_t>(-reinterpret_cast<uintptr_t>(out) & 15));
+    memcpy(out, row, head);
+    size_t x = head;
     // A cache line at a time, so that each goes out whole.
-    for (; x + 16 <= count; x += 16) {
+    for (; x + 64 <= bytes; x += 64) {
         const __m128i *from = reinterpret_cast<const __m128i *>(row + x);
         __m128i *to = reinterpret_cast<__m128i *>(out + x);
         const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1);
@@ -39,12 +41,11 @@ void store_row(uint32_t *out, const uint32_t *row, int count)
         _mm_stream_si128(to + 2, c);
         _mm_stream_si128(to + 3, d);
     }
-    for (; x + 4 <= count; x += 4)
+    for (; x + 16 <= bytes; x += 16)
         _mm_stream_si128(reinterpret_cast<__m128i *>(out + x), _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x)));
-    for (; x < count; ++x)
-        out[x] = row[x];
+    memcpy(out + x, row + x, bytes - x);
 #else
-    memcpy(out, row, static_cast<size_t>(count) * 4);
+    memcpy(out, row, bytes);
 #endif
 }
 
@@ -58,17 +59,17 @@ void finish_stores()
 
 } // namespace
 
-std::vector<axis_tap> sharp_axis_taps(int source, int shown)
+std::vector<axis_tap> sharp_axis_taps(int source, int size)
 {
-    std::vector<axis_tap> taps(static_cast<size_t>(std::max(shown, 0)));
-    if (source <= 0 || shown <= 0)
+    std::vector<axis_tap> taps(static_cast<size_t>(std::max(size, 0)));
+    if (source <= 0 || size <= 0)
         return taps;
-    const int factor = sharp_prescale_size({source, 1}, {shown, 1}).width / source;
+    const int factor = sharp_prescale_size({source, 1}, {size, 1}).width / source;
     const int64_t enlarged = static_cast<int64_t>(source) * factor;
-    for (int i = 0; i < shown; ++i) {
+    for (int i = 0; i < size; ++i) {
         // The centre of shown pixel i in the enlarged picture, in 1/256ths
         // of its pixels, less half a pixel: where bilinear sampling reads.
-        const int64_t centre = ((2 * i + 1) * enlarged * 256 / shown - 256) / 2;
+        const int64_t centre = ((2 * i + 1) * enlarged * 256 / size - 256) / 2;
         const int64_t clamped = std::clamp<int64_t>(centre, 0, (enlarged - 1) * 256);
         const int64_t left = clamped / 256;
         const int64_t right = std::min<int64_t>(left + 1, enlarged - 1);
@@ -92,7 +93,7 @@ void sharp_scaler::scale_row(const display_snapshot &display, int top, int botto
             upper[x] = blend(upper[x], lower[x], weight);
     }
     // Locals, since out could alias the members as far as the compiler knows.
-    const int copies = whole_multiple_, width = shown_.width;
+    const int copies = whole_multiple_, width = size_.width;
     if (copies == 3) { // 960 wide, as the window opens
 #if defined(__SSE2__)
         // Four pixels become twelve in three stores.
@@ -126,7 +127,7 @@ void sharp_scaler::scale_row(const display_snapshot &display, int top, int botto
 void sharp_scaler::source_colours(const display_snapshot &display, int row, uint32_t *colours) const
 {
     if (row < 0) {
-        std::fill_n(colours, pc::screen_width, packing_.opaque);
+        std::fill_n(colours, pc::screen_width, scaled_.opaque);
         return;
     }
     const uint8_t *pixels = display.frame_buffer + row * pc::screen_width;
@@ -134,31 +135,39 @@ void sharp_scaler::source_colours(const display_snapshot &display, int row, uint
         colours[x] = colours_[pixels[x]];
 }
 
-const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &display, pixel_size shown,
-                                                       const pixel_packing &packing)
+const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &display, pixel_size size,
+                                                       const pixel_format &format)
 {
     runs_.clear();
-    if (shown.width <= 0 || shown.height <= 0)
+    if (size.width <= 0 || size.height <= 0)
         return runs_;
     const bool same_layout =
-        drawn_ && shown.width == shown_.width && shown.height == shown_.height && packing == packing_;
+        drawn_ && size.width == size_.width && size.height == size_.height && format == format_;
     if (!same_layout) {
-        shown_ = shown;
-        packing_ = packing;
-        column_taps_ = sharp_axis_taps(pc::screen_width, shown.width);
-        whole_multiple_ = shown.width % pc::screen_width == 0 ? shown.width / pc::screen_width : 0;
-        row_taps_ = sharp_axis_taps(vga_scan_lines, shown.height);
+        size_ = size;
+        format_ = format;
+        scaled_ = format.byte_channels() ? format : pixel_format{};
+        for (uint32_t value = 0; value < 256; ++value) {
+            channel_tables_[0][value] = channel_at_width(value, format.red_bits) << format.red_shift;
+            channel_tables_[1][value] = channel_at_width(value, format.green_bits) << format.green_shift;
+            channel_tables_[2][value] = channel_at_width(value, format.blue_bits) << format.blue_shift;
+        }
+        column_taps_ = sharp_axis_taps(pc::screen_width, size.width);
+        whole_multiple_ = size.width % pc::screen_width == 0 ? size.width / pc::screen_width : 0;
+        row_taps_ = sharp_axis_taps(vga_scan_lines, size.height);
     }
     const bool every_row = !same_layout || display.changes.whole_picture();
     if (every_row)
-        dac_colour_table(display.dac, packing, colours_);
+        dac_colour_table(display.dac, {scaled_.red_shift, scaled_.green_shift, scaled_.blue_shift, scaled_.opaque},
+                         colours_);
     drawn_ = true;
 
-    for (int y = 0; y < shown.height; ++y) {
+    for (int y = 0; y < size.height; ++y) {
         const axis_tap &tap = row_taps_[y];
         const int top = displayed_row(display, tap.first);
         const int bottom = tap.weight == 0 ? top : displayed_row(display, tap.second);
-        const bool touched = scan_line_changed(display, tap.first) || (tap.weight != 0 && scan_line_changed(display, tap.second));
+        const bool touched =
+            scan_line_changed(display, tap.first) || (tap.weight != 0 && scan_line_changed(display, tap.second));
         if (!every_row && !touched)
             continue;
         // A row blended with itself is that row: one run.
@@ -175,11 +184,32 @@ const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &d
     return runs_;
 }
 
-void sharp_scaler::draw_run(const display_snapshot &display, const row_run &run, uint32_t *out)
+const void *sharp_scaler::target_row()
 {
-    row_.resize(static_cast<size_t>(shown_.width));
+    if (scaled_ == format_)
+        return row_.data();
+    // Only each run's one row is repacked, not every row it covers, a
+    // channel at a time through its table.
+    packed_.resize(static_cast<size_t>(size_.width) * format_.bytes);
+    for (int x = 0; x < size_.width; ++x) {
+        const uint32_t rgb = row_[static_cast<size_t>(x)];
+        const uint32_t pixel = format_.opaque | channel_tables_[0][rgb >> 16 & 0xFF] |
+                               channel_tables_[1][rgb >> 8 & 0xFF] | channel_tables_[2][rgb & 0xFF];
+        if (format_.bytes == 2) {
+            const uint16_t narrow = static_cast<uint16_t>(pixel);
+            memcpy(&packed_[static_cast<size_t>(x) * 2], &narrow, 2);
+        } else {
+            memcpy(&packed_[static_cast<size_t>(x) * 4], &pixel, 4);
+        }
+    }
+    return packed_.data();
+}
+
+void sharp_scaler::draw_run(const display_snapshot &display, const row_run &run, void *out)
+{
+    row_.resize(static_cast<size_t>(size_.width));
     scale_row(display, run.top, run.bottom, run.weight, row_.data());
-    store_row(out, row_.data(), shown_.width);
+    store_row(out, target_row(), static_cast<size_t>(size_.width) * format_.bytes);
 }
 
 void sharp_scaler::finish_runs()
@@ -187,15 +217,18 @@ void sharp_scaler::finish_runs()
     finish_stores();
 }
 
-void sharp_scaler::draw(const display_snapshot &display, pixel_size shown, const pixel_packing &packing,
+void sharp_scaler::draw(const display_snapshot &display, pixel_size size, const pixel_format &format,
                         uint8_t *pixels, int pitch, std::vector<row_span> &changed)
 {
     changed.clear();
-    for (const row_run &run : changed_runs(display, shown, packing)) {
-        auto row = [&](int y) { return reinterpret_cast<uint32_t *>(pixels + static_cast<size_t>(y) * pitch); };
+    const size_t row_bytes = static_cast<size_t>(size.width) * format.bytes;
+    for (const row_run &run : changed_runs(display, size, format)) {
+        auto row = [&](int y) { return pixels + static_cast<size_t>(y) * pitch; };
         draw_run(display, run, row(run.first));
+        // Down the run as it went in at its top.
+        const void *stored = scaled_ == format_ ? static_cast<const void *>(row_.data()) : packed_.data();
         for (int y = run.first + 1; y < run.first + run.count; ++y)
-            store_row(row(y), row_.data(), shown.width);
+            store_row(row(y), stored, row_bytes);
         if (!changed.empty() && changed.back().first + changed.back().count == run.first)
             changed.back().count += run.count;
         else

@@ -1,7 +1,7 @@
 // The VGA's picture enlarged by whole multiples, nearest neighbour, then
 // scaled smoothly to the shown size, on the CPU: for displays with no
 // graphics hardware to do it. It reads the frame buffer through the DAC and
-// writes 32-bit pixels straight into the target, and only the shown rows
+// writes the target's own pixels straight into it, and only the shown rows
 // whose scan lines may have changed since the snapshot it drew before: for
 // the scroller, the band's rows.
 #pragma once
@@ -12,6 +12,7 @@
 
 #include "frontends/common/display_image.h"
 #include "frontends/desktop/picture_layout.h"
+#include "frontends/desktop/pixel_format.h"
 #include "platform/emulated/dac_colours.h"
 
 // One shown pixel along an axis: a blend of two source pixels, weight/256
@@ -24,7 +25,7 @@ struct axis_tap {
 
 // The taps of nearest-neighbour enlargement by the sharp prescale factor
 // followed by bilinear scaling with pixel centres aligned, edges clamped.
-std::vector<axis_tap> sharp_axis_taps(int source, int shown);
+std::vector<axis_tap> sharp_axis_taps(int source, int size);
 
 // Rows [first, first + count) of the shown picture.
 struct row_span {
@@ -52,21 +53,22 @@ public:
 
     // The runs of shown rows, top to bottom, that may show something other
     // than the target holds from the snapshot drawn before: every row after
-    // invalidate(), or for a new size or packing. Each run is then drawn
+    // invalidate(), or for a new size or format. Each run is then drawn
     // once by draw_run, before the next snapshot.
-    const std::vector<row_run> &changed_runs(const display_snapshot &display, pixel_size shown,
-                                             const pixel_packing &packing);
-    // A run's row, shown.width pixels, into out, with stores that go
+    // The format is one scaler_writes().
+    const std::vector<row_run> &changed_runs(const display_snapshot &display, pixel_size size,
+                                             const pixel_format &format);
+    // A run's row, size.width pixels, into out, with stores that go
     // around the cache: out is for another process to read.
-    void draw_run(const display_snapshot &display, const row_run &run, uint32_t *out);
+    void draw_run(const display_snapshot &display, const row_run &run, void *out);
     // The rows drawn so far are in memory for that process to read.
     void finish_runs();
 
-    // Draws the snapshot at `shown` size into pixels (pitch in bytes), each
+    // Draws the snapshot at `size` into pixels (pitch in bytes), each
     // changed run's row once and stored down its run, and lists the rows it
     // wrote. The target holds what the last draw left there, unless
     // invalidated.
-    void draw(const display_snapshot &display, pixel_size shown, const pixel_packing &packing, uint8_t *pixels,
+    void draw(const display_snapshot &display, pixel_size size, const pixel_format &format, uint8_t *pixels,
               int pitch, std::vector<row_span> &changed);
 
 private:
@@ -74,16 +76,23 @@ private:
     // bottom, through the DAC, then scaled across into out.
     void scale_row(const display_snapshot &display, int top, int bottom, uint32_t weight, uint32_t *out);
     void source_colours(const display_snapshot &display, int row, uint32_t *colours) const;
+    // row_ as the target stores it, in packed_ where that is another format.
+    const void *target_row();
 
     bool drawn_ = false;
-    pixel_size shown_;
-    pixel_packing packing_;
+    pixel_size size_;
+    pixel_format format_;
+    // The format the rows are scaled in: the target's where its channels
+    // are bytes, else 8 bits a channel, packed into the target's afterwards.
+    pixel_format scaled_;
     std::vector<axis_tap> column_taps_; // from the frame buffer's columns
     // At a whole multiple of 320 wide (or 0), each pixel of a row is only
     // repeated: no tap blends.
     int whole_multiple_ = 0;
     std::vector<axis_tap> row_taps_;    // from the picture's scan lines
-    uint32_t colours_[dac_entries] = {}; // the DAC's, packed
+    uint32_t colours_[dac_entries] = {}; // the DAC's, in the scaled format
     std::vector<row_run> runs_;
     std::vector<uint32_t> row_;         // one run's row, before it is stored down the run
+    std::vector<uint8_t> packed_;       // the same in the target's format, where that differs
+    uint32_t channel_tables_[3][256] = {}; // each 8-bit channel, red, green, blue, in its place there
 };
