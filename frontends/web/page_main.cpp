@@ -23,7 +23,7 @@ extern "C" {
 // retrace.
 EMSCRIPTEN_KEEPALIVE int page_run()
 {
-    const int return_code = run_scroller_program(host);
+    const int return_code = power_on_and_run_scroller(host);
     host.show(the_pc());
     return return_code;
 }
