@@ -16,8 +16,8 @@ const char desktop_usage[] =
     "  -h, --help        this text\n"
     "  --version         the version of scroller\n"
     "\n"
-    "A value may follow its option as --rate=display, and an option may be cut\n"
-    "short where no other begins the same way (--r for --rate).\n"
+    "A value may also follow its option after =, and an option may be cut short\n"
+    "where no other begins the same way.\n"
     "F11 or Alt+Enter: full screen. Ctrl+Alt held: end the run.\n"
     "Exit codes: the program's return code; 2 for a bad option or --dir; 3 when\n"
     "there is no display to open a window on; 5 when the window is lost.\n";

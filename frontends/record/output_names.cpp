@@ -46,8 +46,8 @@ bool check_output_names(const record_options &options, int dos_directory, std::s
     for (size_t i = 0; i < outputs.size(); ++i) {
         for (size_t j = i + 1; j < outputs.size(); ++j) {
             if (same_file(outputs[i].path, outputs[j].path)) {
-                error = std::string(outputs[i].option) + " and " + outputs[j].option + " name one file, '" +
-                        outputs[j].path + "'";
+                error = std::string(outputs[i].option) + " '" + outputs[i].path + "' and " + outputs[j].option +
+                        " '" + outputs[j].path + "' name one file";
                 return false;
             }
         }
