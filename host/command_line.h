@@ -9,7 +9,8 @@
 //     struct my_options : standard_options { std::string out; };
 //     bool parse_my_options(int argc, char **argv, my_options &o, std::string &error)
 //     {
-//         return parse_command_line(argc, argv, {{"out", value_string(o.out)}}, o, error);
+//         return parse_command_line(argc, argv, {{"out", true, value_string(o.out)}}, o, error) &&
+//                refuse_operands(o, error);
 //     }
 //     int run_mine(const my_options &o) { ... }
 //     int main(int argc, char **argv)
