@@ -151,17 +151,14 @@ const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &d
     }
     const bool every_row = !same_layout || display.changes.whole_picture();
     if (every_row)
-        for (int i = 0; i < 256; ++i)
-            colours_[i] = packing.opaque | uint32_t{widen_dac_component(display.dac[i][0])} << packing.red_shift |
-                          uint32_t{widen_dac_component(display.dac[i][1])} << packing.green_shift |
-                          uint32_t{widen_dac_component(display.dac[i][2])} << packing.blue_shift;
+        dac_colour_table(display.dac, packing, colours_);
     drawn_ = true;
 
     for (int y = 0; y < shown.height; ++y) {
         const axis_tap &tap = row_taps_[y];
         const int top = displayed_row(display, tap.first);
         const int bottom = tap.weight == 0 ? top : displayed_row(display, tap.second);
-        const bool touched = (top >= 0 && display.changes.rows[top]) || (bottom >= 0 && display.changes.rows[bottom]);
+        const bool touched = scan_line_changed(display, tap.first) || (tap.weight != 0 && scan_line_changed(display, tap.second));
         if (!every_row && !touched)
             continue;
         // A row blended with itself is that row: one run.

@@ -12,16 +12,7 @@
 
 #include "frontends/common/display_image.h"
 #include "frontends/desktop/picture_layout.h"
-
-// Where an 8-bit colour channel goes in a 32-bit pixel of the target.
-struct pixel_packing {
-    int red_shift = 16;
-    int green_shift = 8;
-    int blue_shift = 0;
-    uint32_t opaque = 0; // alpha bits, all set, if the format has them
-
-    bool operator==(const pixel_packing &) const = default;
-};
+#include "platform/emulated/dac_colours.h"
 
 // One shown pixel along an axis: a blend of two source pixels, weight/256
 // of the second.
@@ -92,7 +83,7 @@ private:
     // repeated: no tap blends.
     int whole_multiple_ = 0;
     std::vector<axis_tap> row_taps_;    // from the picture's scan lines
-    uint32_t colours_[256] = {};        // the DAC's, packed
+    uint32_t colours_[dac_entries] = {}; // the DAC's, packed
     std::vector<row_run> runs_;
     std::vector<uint32_t> row_;         // one run's row, before it is stored down the run
 };

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "frontends/common/program_run.h"
-#include "frontends/common/safe_output_file.h"
+#include "host/safe_output_file.h"
 #include "frontends/record/options.h"
 #include "frontends/record/output_names.h"
 #include "frontends/record/png_file.h"
