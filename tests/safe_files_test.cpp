@@ -254,6 +254,17 @@ TEST(safe_files, outputs_inputs_and_exit_codes)
         {"--png and --gif on one name, through ..", with_font([](const fs::path &d) { fs::create_directory(d / "d"); }),
          record + "--png out --gif d/../out", 2, "", "--png 'out' and --gif 'd/../out' name one file",
          {{"d", "directory"}, {"font.dat", "file"}}},
+        {"--gif on a frame --png writes", with_font(), record + "--png . --frames 1-5 --gif ./frame-00003.png", 2,
+         "", "--gif './frame-00003.png' names a frame that --png writes", {{"font.dat", "file"}}},
+        {"--final-png on a frame --png doesn't write",
+         with_font([](const fs::path &d) { fs::create_directory(d / "frames"); }),
+         record + "--quiet --png frames --frames 2 --final-png frames/frame-00001.png", 0, "", "",
+         {{"font.dat", "file"}, {"frames", "directory"}},
+         [](const fs::path &d) {
+             EXPECT_EQ(sorted_file_names(d / "frames"),
+                       (std::vector<std::string>{"frame-00001.png", "frame-00002.png"}));
+             EXPECT_EQ(read_png(d / "frames" / "frame-00001.png").value_or(rgb_image{}).width, 720);
+         }},
         {"--gif on the font", with_font(), record + "--gif font.dat", 2, "",
          "scroller-record: --gif 'font.dat' names the program's font, font.dat in '.'\n", {{"font.dat", "file"}},
          [](const fs::path &d) { EXPECT_EQ(read_whole(d / "font.dat"), good_font()); }},
