@@ -1,5 +1,7 @@
 #include "frontends/record/output_names.h"
 
+#include <stdio.h>
+
 #include <filesystem>
 #include <vector>
 
@@ -28,6 +30,23 @@ std::vector<named_output> outputs_of(const record_options &options)
     return outputs;
 }
 
+// Whether the file is one of the frames --png writes, where that is the
+// folder it is in.
+bool is_a_frame(const std::string &path, const record_options &options)
+{
+    if (options.png_directory.empty())
+        return false;
+    const fs::path output(path);
+    const std::string name = output.filename().string();
+    const fs::path parent = output.parent_path().empty() ? fs::path(".") : output.parent_path();
+    const size_t digits = name.find_first_not_of("0123456789", 6);
+    if (!name.starts_with("frame-") || digits == std::string::npos || digits == 6 || digits > 6 + 18)
+        return false;
+    const uint64_t frame = std::stoull(name.substr(6, digits - 6));
+    return frame_file_name(frame) == name && options.frames.contains(frame) &&
+           same_file(parent, options.png_directory);
+}
+
 // A name DOS would open for the font, in the DOS directory, whether or not
 // a file stands there yet: a file written there now is read as the font
 // next time.
@@ -40,6 +59,13 @@ bool takes_the_font_name(const std::string &path, const std::string &dos_folder)
 
 } // namespace
 
+std::string frame_file_name(uint64_t frame)
+{
+    char name[32];
+    snprintf(name, sizeof name, "frame-%05llu.png", static_cast<unsigned long long>(frame));
+    return name;
+}
+
 bool check_output_names(const record_options &options, int dos_directory, std::string &error)
 {
     const std::vector<named_output> outputs = outputs_of(options);
@@ -50,6 +76,12 @@ bool check_output_names(const record_options &options, int dos_directory, std::s
                         " '" + outputs[j].path + "' name one file";
                 return false;
             }
+        }
+    }
+    for (const named_output &output : outputs) {
+        if (output.path != options.png_directory && is_a_frame(output.path, options)) {
+            error = std::string(output.option) + " '" + output.path + "' names a frame that --png writes";
+            return false;
         }
     }
     const std::string dos_folder = options.directory.empty() ? "." : options.directory;
