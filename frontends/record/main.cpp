@@ -70,9 +70,12 @@ int record(const record_options &options)
         if (!write_png_file(options.final_png, image, error))
             return report_failure(output_error_exit_code, error);
     }
-    if (!options.quiet)
-        fprintf(stderr, "scroller-record: %llu retraces, mode %02Xh, return code %d\n",
-                static_cast<unsigned long long>(host.retraces()), pc.video_mode, return_code);
+    if (!options.quiet) {
+        char summary[80];
+        snprintf(summary, sizeof summary, "%llu retraces, mode %02Xh, return code %d",
+                 static_cast<unsigned long long>(host.retraces()), pc.video_mode, return_code);
+        report_line(summary);
+    }
     return return_code;
 }
 
