@@ -36,7 +36,7 @@ struct program {
 };
 const program programs[] = {{SCROLLER, "scroller"}, {SCROLLER_RECORD, "scroller-record"}, {FONT_TOOL, "font-tool"}};
 
-run_result run_program(const program &p, const std::vector<std::string> &arguments)
+run_result run_alone(const program &p, const std::vector<std::string> &arguments)
 {
     std::vector<std::string> argv = {p.path};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -49,7 +49,7 @@ TEST(command_lines, help_version_and_bad_usage_read_the_same_in_every_program)
 {
     for (const program &p : programs) {
         SCOPED_TRACE(p.name);
-        const run_result help = run_program(p, {"--help"});
+        const run_result help = run_alone(p, {"--help"});
         EXPECT_EQ(help.exit_code, 0);
         EXPECT_EQ(help.standard_error, "");
         EXPECT_TRUE(help.standard_output.starts_with("Usage: " + p.name + " ")) << help.standard_output;
@@ -57,9 +57,9 @@ TEST(command_lines, help_version_and_bad_usage_read_the_same_in_every_program)
         for (std::string line; std::getline(lines, line);)
             EXPECT_LE(line.size(), 79u) << line;
         for (const char *same : {"-h", "--he"})
-            EXPECT_EQ(run_program(p, {same}).standard_output, help.standard_output) << same;
+            EXPECT_EQ(run_alone(p, {same}).standard_output, help.standard_output) << same;
 
-        const run_result version = run_program(p, {"--version"});
+        const run_result version = run_alone(p, {"--version"});
         EXPECT_EQ(version.exit_code, 0);
         EXPECT_TRUE(version.standard_output.starts_with(p.name + " (scroller) ")) << version.standard_output;
 
@@ -70,7 +70,7 @@ TEST(command_lines, help_version_and_bad_usage_read_the_same_in_every_program)
                  {{"-q"}, "unknown option '-q'"},
              }) {
             SCOPED_TRACE(arguments.front());
-            const run_result bad = run_program(p, arguments);
+            const run_result bad = run_alone(p, arguments);
             EXPECT_EQ(bad.exit_code, 2);
             EXPECT_EQ(bad.standard_output, "");
             EXPECT_EQ(bad.standard_error, p.name + ": " + line + "\n" + hint);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "host/safe_output_file.h"
 #include "tools/font-tool/font_file.h"
 #include "tools/font-tool/font_png.h"
 #include "tools/font-tool/glyph_source_reader.h"
@@ -175,6 +176,8 @@ int run(const font_tool_options &options)
     // whenever the command fails.
     if (words.size() == 3 && same_file(words[1], words[2]))
         return report(bad_input_exit_code, "'" + words[2] + "' names the file that " + words[0] + " reads");
+    // An interrupted build or export leaves no partial file behind.
+    remove_partial_outputs_on_signals();
     try {
         return options.chosen->run(words);
     } catch (const std::bad_alloc &) {
