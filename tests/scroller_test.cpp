@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frontends/common/program_run.h"
+#include "loader/program_image.h"
 #include "platform/emulated/default_palettes.h"
 #include "platform/emulated/machine.h"
 #include "platform/pc.h"
@@ -15,7 +16,6 @@
 #include "scroller/message.h"
 #include "scroller/renderer.h"
 #include "shell/font_loader.h"
-#include "platform/emulated/program_image.h"
 #include "tests/fake_host.h"
 #include "tests/support/random_bytes.h"
 

@@ -3,8 +3,8 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include "loader/program_image.h"
 #include "platform/emulated/machine.h"
-#include "platform/emulated/program_image.h"
 #include "shell/driver.h"
 #include "shell/font_loader.h"
 

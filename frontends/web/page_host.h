@@ -25,7 +25,7 @@ public:
     void write_standard_output(const uint8_t *bytes, size_t count) override;
 
     // Draws the display as it stands, e.g. the one the program left.
-    void show(emulated_pc &pc);
+    void draw_picture(emulated_pc &pc);
 
     page_directory directory;
     page_keyboard keyboard;

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "loader/dos/machine_checks.h"
 #include "tests/dos/dosbox_session.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
@@ -126,15 +127,35 @@ TEST_F(debian_package_test, fields_and_file_list_show_the_layout)
     EXPECT_EQ(files, expected);
 }
 
-TEST_F(debian_package_test, lintian_finds_no_error)
+TEST_F(debian_package_test, lintian_finds_no_error_and_no_warning)
 {
     if (!program_on_path("lintian"))
         GTEST_SKIP() << "lintian is not installed (scripts/install-deps test installs it)";
     const run_result result = run({"lintian", package.string()});
     for (const std::string &line : lines_of(result.standard_output))
-        EXPECT_FALSE(line.starts_with("E: ")) << line;
+        EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
     EXPECT_TRUE(result.exit_code == 0 || result.exit_code == 2)
         << "lintian itself failed\n" << result.standard_output << result.standard_error;
+}
+
+// The package is made under umask 077 (see CMakeLists.txt), the strictest a
+// builder may have: its modes must be Debian's all the same.
+TEST_F(debian_package_test, modes_are_debians_whatever_the_builders_umask)
+{
+    const run_result contents = run({"dpkg-deb", "-c", package.string()});
+    ASSERT_EQ(contents.exit_code, 0) << contents.standard_error;
+    int folders = 0;
+    for (const std::string &line : lines_of(contents.standard_output)) {
+        const std::string path = line.substr(line.rfind(' ') + 1);
+        const std::string mode = line.substr(0, line.find(' '));
+        const char *expected = path.ends_with("/")              ? "drwxr-xr-x"
+                               : path.starts_with("./usr/bin/") ? "-rwxr-xr-x"
+                                                                : "-rw-r--r--";
+        EXPECT_EQ(mode, expected) << line;
+        EXPECT_NE(line.find(" root/root "), std::string::npos) << line;
+        folders += path.ends_with("/");
+    }
+    EXPECT_GT(folders, 0) << contents.standard_output;
 }
 
 TEST_F(debian_package_test, extracted_programs_find_the_installed_font_from_elsewhere)
@@ -287,6 +308,23 @@ TEST_F(dos_archive_test, texts_are_in_dos_form_and_fit_their_limits)
     }
 }
 
+// The machines the program refuses are the README's to name, each with the
+// line the program prints and the code it returns.
+TEST_F(dos_archive_test, readme_lists_each_refusal_with_its_line_and_code)
+{
+    const std::string readme = read_whole(unpacked.path() / "README.TXT");
+    struct refusal {
+        int return_code;
+        std::string text;
+    };
+    for (const refusal &each : {refusal{NO_386_RETURN_CODE, NO_386_TEXT}, refusal{NO_VGA_RETURN_CODE, NO_VGA_TEXT}}) {
+        const std::string line = each.text.substr(0, each.text.find("\r\n"));
+        EXPECT_NE(readme.find("\r\n  " + std::to_string(each.return_code) + "   "), std::string::npos)
+            << "no return code " << each.return_code;
+        EXPECT_NE(readme.find("\"" + line + "\""), std::string::npos) << "no \"" << line << "\"";
+    }
+}
+
 TEST_F(dos_archive_test, its_program_runs_in_dosbox_to_return_code_0)
 {
     if (!program_on_path("dosbox"))
@@ -311,18 +349,19 @@ TEST(web_archive, holds_the_page_its_code_and_the_font)
     ASSERT_EQ(listing.exit_code, 0) << listing.standard_error;
     std::vector<std::string> names = lines_of(listing.standard_output);
     std::sort(names.begin(), names.end());
-    ASSERT_EQ(names.size(), 4u) << listing.standard_output;
-    EXPECT_EQ(names[0], "font.dat");
-    EXPECT_EQ(names[1], "index.html");
-    EXPECT_TRUE(names[2].ends_with(".js")) << names[2];
-    EXPECT_TRUE(names[3].ends_with(".wasm")) << names[3];
+    // The program's WebAssembly rides inside scroller.js, so the page also
+    // runs opened from a file.
+    EXPECT_EQ(names, (std::vector<std::string>{"font.dat", "index.html", "page.js", "scroller.js"}))
+        << listing.standard_output;
 
     temporary_directory unpacked("scroller-web-archive");
     const run_result result = run({"unzip", "-q", WEB_ZIP, "-d", unpacked.path().string()});
     ASSERT_EQ(result.exit_code, 0) << result.standard_error;
     EXPECT_TRUE(read_whole(unpacked.path() / "font.dat") == read_whole(BUILT_FONT));
-    EXPECT_NE(read_whole(unpacked.path() / "index.html").find(names[2]), std::string::npos)
-        << "index.html does not load " << names[2];
+    const std::string page = read_whole(unpacked.path() / "index.html");
+    for (const char *script : {"page.js", "scroller.js"})
+        EXPECT_NE(page.find(std::string("<script src=\"") + script), std::string::npos)
+            << "index.html does not load " << script;
 }
 
 } // namespace
