@@ -23,7 +23,7 @@ extern "C" {
 // retrace.
 EMSCRIPTEN_KEEPALIVE int page_run_to_end()
 {
-    const int return_code = run_scroller_program(host);
+    const int return_code = power_on_and_run_scroller(host);
     host.draw_picture(the_pc());
     return return_code;
 }

@@ -497,25 +497,42 @@ TEST_F(scroller_window, a_present_log_that_cannot_be_written_is_one_line_and_lea
     }
 }
 
+// Every form of each option: accepted ones reach the look for a display
+// (exit 3, its one line); a bad command line is one line that says what is
+// wrong, then the hint, and exit 2.
 TEST(scroller_options, a_bad_one_is_one_line_and_exit_2_before_any_display_is_looked_for)
 {
     const temporary_directory scratch("scroller-options");
     write_random_font(scratch.path());
     struct options_case {
         std::vector<std::string> arguments;
-        int exit_code; // 3: accepted, then no display found
+        int exit_code;     // 3: accepted, then no display found
+        std::string error; // what the first line of standard error holds
+        bool hint = false; // "Try 'scroller --help'." follows it
     };
+    const std::string no_display = "no display to open a window on";
     const options_case cases[] = {
-        {{"--rate", "vga"}, 3},
-        {{"--rate", "display"}, 3},
-        {{"--rate", "display", "--rate", "vga"}, 3},
-        {{"--rate"}, 2},
-        {{"--rate", ""}, 2},
-        {{"--rate", "VGA"}, 2},
-        {{"--rate", "70"}, 2},
-        {{"--rate=vga"}, 2},
-        {{"--frobnicate"}, 2},
-        {{"font.dat"}, 2},
+        {{"--rate", "vga"}, 3, no_display},
+        {{"--rate", "display"}, 3, no_display},
+        {{"--rate", "display", "--rate", "vga"}, 3, no_display},
+        {{"--rate=vga"}, 3, no_display},
+        {{"--ra", "display"}, 3, no_display},
+        {{"--dir", "."}, 3, no_display},
+        {{"--dir=."}, 3, no_display},
+        {{"--"}, 3, no_display},
+        {{"--rate"}, 2, "option '--rate' needs a value", true},
+        {{"--rate", ""}, 2, "option '--rate' needs a value, not an empty one", true},
+        {{"--rate", "VGA"}, 2, "--rate is vga or display, not 'VGA'", true},
+        {{"--rate", "70"}, 2, "--rate is vga or display, not '70'", true},
+        {{"--dir"}, 2, "option '--dir' needs a value", true},
+        {{"--dir", ""}, 2, "option '--dir' needs a value, not an empty one", true},
+        {{"--dir="}, 2, "option '--dir' needs a value, not an empty one", true},
+        {{"--dir", "missing"}, 2, "can't use missing as the current directory: No such file or directory"},
+        {{"--frobnicate"}, 2, "unknown option '--frobnicate'", true},
+        {{"-r"}, 2, "unknown option '-r'", true},
+        {{"--help=x"}, 2, "option '--help' takes no value", true},
+        {{"font.dat"}, 2, "unexpected argument 'font.dat'", true},
+        {{"--", "--rate"}, 2, "unexpected argument '--rate'", true},
     };
     for (const options_case &c : cases) {
         std::string line;
@@ -528,9 +545,12 @@ TEST(scroller_options, a_bad_one_is_one_line_and_exit_2_before_any_display_is_lo
             run_to_end({.argv = argv, .directory = scratch.path(), .environment = scroller_environment(std::nullopt)},
                        20s);
         EXPECT_EQ(result.exit_code, c.exit_code);
-        EXPECT_EQ(std::count(result.standard_error.begin(), result.standard_error.end(), '\n'), 1)
-            << result.standard_error;
-        EXPECT_EQ(result.standard_error.rfind("scroller: ", 0), 0u) << result.standard_error;
+        const std::string &text = result.standard_error;
+        const size_t first_end = text.find('\n');
+        ASSERT_NE(first_end, std::string::npos) << text;
+        EXPECT_EQ(text.rfind("scroller: ", 0), 0u) << text;
+        EXPECT_NE(text.substr(0, first_end).find(c.error), std::string::npos) << text;
+        EXPECT_EQ(text.substr(first_end + 1), c.hint ? "Try 'scroller --help'.\n" : "") << text;
         EXPECT_EQ(result.standard_output, "");
     }
 
