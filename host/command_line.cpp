@@ -1,7 +1,6 @@
 #include "host/command_line.h"
 
 #include <getopt.h>
-#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 

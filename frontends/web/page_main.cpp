@@ -6,11 +6,9 @@
 #include "frontends/common/program_run.h"
 #include "frontends/web/page_host.h"
 #include "platform/emulated/machine.h"
+#include "shell/font_loader.h"
 
 namespace {
-
-// The name the program opens, in its current directory.
-const char font_name[] = "font.dat";
 
 page_host host;
 
@@ -44,17 +42,17 @@ EMSCRIPTEN_KEEPALIVE int page_set_rate(const char *name)
 // points, before the next run.
 EMSCRIPTEN_KEEPALIVE uint8_t *page_store_font(uint32_t size)
 {
-    return host.directory.store(font_name, size);
+    return host.directory.store(font_file_name, size);
 }
 
 EMSCRIPTEN_KEEPALIVE void page_store_unreadable_font()
 {
-    host.directory.store_unreadable(font_name);
+    host.directory.store_unreadable(font_file_name);
 }
 
 EMSCRIPTEN_KEEPALIVE void page_remove_font()
 {
-    host.directory.remove(font_name);
+    host.directory.remove(font_file_name);
 }
 
 EMSCRIPTEN_KEEPALIVE void page_key(const char *code, int down, int caps_lock, int num_lock, int scroll_lock)
