@@ -10,7 +10,7 @@
 #include "frontends/common/program_run.h"
 #include "frontends/common/safe_output_file.h"
 #include "frontends/record/options.h"
-#include "frontends/record/png_file.h"
+#include "frontends/common/png_file.h"
 #include "frontends/record/recorder_host.h"
 #include "platform/emulated/machine.h"
 #include "scroller_version.h"

@@ -2,7 +2,7 @@
 
 #include <stdio.h>
 
-#include "frontends/record/png_file.h"
+#include "frontends/common/png_file.h"
 #include "platform/emulated/machine.h"
 #include "scroller/frame_loop.h"
 
