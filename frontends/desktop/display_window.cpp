@@ -248,6 +248,7 @@ display_window::~display_window()
 bool display_window::open(const char *title, const std::function<bool(int refresh_hz)> &wants_vsync,
                           std::string &error)
 {
+    title_ = title;
     const pixel_size size = initial_window_size(usable_screen_size());
     window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -334,4 +335,9 @@ void display_window::toggle_fullscreen()
 {
     const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void display_window::set_paused(bool paused)
+{
+    SDL_SetWindowTitle(window_, (paused ? title_ + " (paused)" : title_).c_str());
 }

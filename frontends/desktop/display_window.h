@@ -59,6 +59,8 @@ public:
 
     void handle(const SDL_WindowEvent &event);
     void toggle_fullscreen();
+    // The title says when the run is paused.
+    void set_paused(bool paused);
 
     // Vsync was wanted and the renderer waits for it.
     bool paced_by_vsync() const { return vsync_; }
@@ -68,6 +70,7 @@ private:
     bool open_renderer(bool named, bool want_vsync);
     bool open_window_surface();
 
+    std::string title_;
     SDL_Window *window_ = nullptr;
     std::unique_ptr<picture_presenter> presenter_;
     bool vsync_ = false;

@@ -315,23 +315,30 @@ TEST(keyboard, bios_flags_follow_the_modifier_state)
     }
 }
 
-TEST(keyboard, f11_and_alt_enter_toggle_fullscreen)
+TEST(keyboard, the_windows_own_keys)
 {
+    using action = window_key_action;
     struct key_case {
         SDL_Keycode key;
         int modifiers;
-        bool toggles;
+        action does;
     };
     const key_case cases[] = {
-        {SDLK_F11, KMOD_NONE, true},       {SDLK_F11, KMOD_CTRL, true},     {SDLK_RETURN, KMOD_LALT, true},
-        {SDLK_KP_ENTER, KMOD_RALT, true},  {SDLK_RETURN, KMOD_NONE, false}, {SDLK_RETURN, KMOD_CTRL, false},
-        {SDLK_F10, KMOD_ALT, false},       {SDLK_a, KMOD_ALT, false},
+        {SDLK_F11, KMOD_NONE, action::toggle_fullscreen},   {SDLK_F11, KMOD_CTRL, action::toggle_fullscreen},
+        {SDLK_RETURN, KMOD_LALT, action::toggle_fullscreen}, {SDLK_KP_ENTER, KMOD_RALT, action::toggle_fullscreen},
+        {SDLK_RETURN, KMOD_NONE, action::none},              {SDLK_RETURN, KMOD_CTRL, action::none},
+        {SDLK_F10, KMOD_ALT, action::none},                  {SDLK_a, KMOD_ALT, action::none},
+        {SDLK_F12, KMOD_NONE, action::save_picture},         {SDLK_F5, KMOD_LCTRL, action::save_picture},
+        {SDLK_F5, KMOD_RCTRL, action::save_picture},         {SDLK_F5, KMOD_NONE, action::none},
+        {SDLK_F5, KMOD_ALT, action::none},                   {SDLK_PAUSE, KMOD_NONE, action::toggle_pause},
+        {SDLK_SPACE, KMOD_NONE, action::toggle_pause},       {SDLK_RIGHT, KMOD_NONE, action::step},
+        {SDLK_PERIOD, KMOD_NONE, action::step},              {SDLK_LEFT, KMOD_NONE, action::none},
     };
     for (const key_case &c : cases) {
         SDL_Keysym key{};
         key.sym = c.key;
         key.mod = static_cast<Uint16>(c.modifiers);
-        EXPECT_EQ(toggles_fullscreen(key), c.toggles) << SDL_GetKeyName(c.key) << " " << c.modifiers;
+        EXPECT_EQ(window_key_action_for(key), c.does) << SDL_GetKeyName(c.key) << " " << c.modifiers;
     }
 }
 

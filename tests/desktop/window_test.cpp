@@ -271,6 +271,66 @@ TEST_F(scroller_window, ctrl_and_alt_held_together_end_it_with_0)
     x.release("ctrl shift alt");
 }
 
+// The frame number the picture key's line on stderr names, once there is
+// a line for the nth picture; 0 when none comes.
+int named_frame(const child_process &program, int nth)
+{
+    for (int wait = 0; wait < 50; ++wait, usleep(100'000)) {
+        const std::string said = program.standard_error();
+        size_t at = 0;
+        for (int seen = 0; (at = said.find("scroller-frame-", at)) != std::string::npos; at += 15)
+            if (++seen == nth)
+                return atoi(said.c_str() + at + 15);
+    }
+    return 0;
+}
+
+TEST_F(scroller_window, pause_holds_the_picture_a_step_runs_one_frame_and_the_picture_key_writes_the_recorders_png)
+{
+    if (!program_on_path("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps test installs it)";
+    start_program();
+    usleep(700'000);
+    ASSERT_TRUE(x.press("Pause"));
+    usleep(300'000);
+    ASSERT_TRUE(x.press("F12"));
+    const int paused_at = named_frame(program, 1);
+    ASSERT_GT(paused_at, 0) << program.standard_error();
+    // Held: the picture stays, for longer than the rest of the run would take.
+    const rgb_image held = x.grab(window);
+    usleep(500'000);
+    EXPECT_TRUE(x.grab(window) == held);
+    for (const char *key : {"Right", "period", "Right"}) {
+        ASSERT_TRUE(x.press(key));
+        usleep(200'000);
+    }
+    ASSERT_TRUE(x.press("ctrl+F5"));
+    EXPECT_EQ(named_frame(program, 2), paused_at + 3) << program.standard_error();
+    EXPECT_TRUE(program.running());
+    // Ctrl and Alt still end it, paused.
+    ASSERT_TRUE(x.hold("ctrl alt"));
+    EXPECT_EQ(program.wait_for_exit(3s), 0);
+    x.release("ctrl alt");
+
+    const std::string frames = std::to_string(paused_at) + "," + std::to_string(paused_at + 3);
+    ASSERT_EQ(run_to_end({.argv = {SCROLLER_RECORD, "--quiet", "--png", "recorded", "--frames", frames},
+                          .directory = directory},
+                         record_limit)
+                  .exit_code,
+              0);
+    for (const int frame : {paused_at, paused_at + 3}) {
+        char key_file[40], recorded[40];
+        snprintf(key_file, sizeof key_file, "scroller-frame-%05d.png", frame);
+        snprintf(recorded, sizeof recorded, "recorded/frame-%05d.png", frame);
+        const std::string written = read_whole(directory / key_file);
+        EXPECT_FALSE(written.empty()) << key_file;
+        EXPECT_TRUE(written == read_whole(directory / recorded)) << key_file << " is not " << recorded;
+    }
+    // The line that names each, and no other output.
+    EXPECT_NE(program.standard_error().find("scroller-frame-" + std::to_string(100000 + paused_at).substr(1) + ".png"),
+              std::string::npos);
+}
+
 TEST_F(scroller_window, the_close_button_and_signals_end_it_at_once_with_0)
 {
     struct ending {
