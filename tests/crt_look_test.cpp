@@ -146,19 +146,18 @@ TEST(crt_look, brighter_colours_draw_wider_lines)
     }
 }
 
-TEST(crt_look, rows_repeat_with_the_scan_lines)
+TEST(crt_look, rows_as_far_from_their_lines_either_way_show_alike)
 {
-    // 1440 rows: 18 rows to every 5 scan lines, and the beams follow.
-    const crt_beams beams(1440);
-    EXPECT_EQ(beams.period_rows(), 18);
-    EXPECT_EQ(beams.period_scan_lines(), 5);
-    for (int y = 18; y + 2 * 18 < 1440; ++y) {
-        beam_row moved = beams.row(y);
-        moved.upper.scan_line += beams.period_scan_lines();
-        moved.lower.scan_line += beams.period_scan_lines();
-        ASSERT_EQ(beams.row(y + beams.period_rows()), moved) << y;
-    }
+    // 1440 rows: 18 to every 5 scan lines, rows 17 and 18 either side of
+    // the edge between lines 4 and 5, and so on outwards: one colour shows
+    // the same in each pair. That is what lets a viewer draw each of a
+    // frame-buffer row's few different rows once.
+    rgb_image crt;
+    light_picture(uniform_picture(170), crt_beams(1440), crt);
+    for (int i = 0; i < 18; ++i)
+        EXPECT_EQ(crt.at(0, 17 - i)[0], crt.at(0, 18 + i)[0]) << i;
     // At the top and the bottom one beam has no line.
+    const crt_beams beams(1440);
     EXPECT_EQ(beams.row(0).upper.scan_line, -1);
     EXPECT_EQ(beams.row(0).lower.scan_line, 0);
     EXPECT_EQ(beams.row(1439).lower.scan_line, -1);

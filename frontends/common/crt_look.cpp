@@ -3,7 +3,6 @@
 #include <math.h>
 
 #include <algorithm>
-#include <numeric>
 
 #include "frontends/common/display_image.h"
 
@@ -88,20 +87,26 @@ crt_beams::crt_beams(int rows)
             return static_cast<int>((from_edge * steps_per_scan_line + units - 1) / units);
         };
         beam_row &row = rows_[static_cast<size_t>(y)];
-        // The upper line's part is rounded and the lower's floored: the sum
-        // of the two never passes the brighter beam.
+        // The nearer line's part is rounded and the farther's floored: the
+        // sum of the two never passes the brighter beam, and rows as far
+        // from their lines either way show alike.
+        const bool upper_nearer = past <= units - past;
         if (line >= 0)
-            row.upper = {static_cast<int>(line), table_for(steps(past), true)};
+            row.upper = {static_cast<int>(line), table_for(steps(past), upper_nearer)};
         if (line + 1 < vga_scan_lines)
-            row.lower = {static_cast<int>(line + 1), table_for(steps(units - past), false)};
+            row.lower = {static_cast<int>(line + 1), table_for(steps(units - past), !upper_nearer)};
+        // A beam that doesn't reach the row is no part of it.
+        if (row.upper.table == 0)
+            row.upper = {};
+        if (row.lower.table == 0)
+            row.lower = {};
     }
-    const int common = std::gcd(std::max(rows, 1), vga_scan_lines);
-    period_rows_ = rows / common;
-    period_scan_lines_ = vga_scan_lines / common;
 }
 
 int crt_beams::table_for(int distance_steps, bool rounded)
 {
+    if (distance_steps >= bright_reach * steps_per_scan_line)
+        return 0;
     std::vector<int> &made = table_of_step_[rounded ? 1 : 0];
     if (made.size() <= static_cast<size_t>(distance_steps))
         made.resize(static_cast<size_t>(distance_steps) + 1, -1);

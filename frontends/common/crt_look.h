@@ -52,8 +52,9 @@ struct beam_part {
 };
 
 // The two scan lines nearest an output row's centre, above and below it
-// (or on it). Each lights the row by its own table; the row's channel value
-// is the sum of the two, never more than the brighter of the two values.
+// (or on it), where their beams reach it. Each lights the row by its own
+// table; the row's channel value is the sum of the two, never more than the
+// brighter of the two values.
 struct beam_row {
     beam_part upper;
     beam_part lower;
@@ -73,20 +74,12 @@ public:
     // 256 channel values, as the beam lights them at the table's distance.
     const uint8_t *table(int index) const { return &tables_[static_cast<size_t>(index) * 256]; }
 
-    // The output rows, top to bottom, cycle through the same beams shifted
-    // by period_scan_lines every period_rows rows (the shortest such cycle;
-    // the whole height where there is none shorter).
-    int period_rows() const { return period_rows_; }
-    int period_scan_lines() const { return period_scan_lines_; }
-
 private:
     int table_for(int distance_steps, bool rounded);
 
     std::vector<beam_row> rows_;
     std::vector<uint8_t> tables_;
     std::vector<int> table_of_step_[2]; // by distance step, floored and rounded; -1 until made
-    int period_rows_ = 0;
-    int period_scan_lines_ = 0;
 };
 
 // An output row of bytes, any order of channels: each byte of the upper

@@ -13,11 +13,18 @@ const char *desktop_usage()
            "  --rate display    one frame per refresh of the window's display: always\n"
            "                    smooth, the run shorter or longer with the display's rate\n"
            "                    (60 Hz where it can't be learned)\n"
+           "  --look sharp      the picture with sharp pixels (the default)\n"
+           "  --look crt        as a VGA monitor showed it: 400 lit scan lines with darker\n"
+           "                    gaps, where the picture is 1200 pixels high or more\n"
+           "                    (sharp below that, said once on stderr)\n"
            "  --dir DIR         run the program with DIR as its current directory\n"
            "  --help            this text\n"
            "  --version         the version of scroller\n"
            "\n"
-           "F11 or Alt+Enter: full screen. Ctrl+Alt held: end the run.\n"
+           "F11 or Alt+Enter: full screen. F12 or Ctrl+F5: the frame on screen as\n"
+           "scroller-frame-NNNNN.png in the folder scroller started in. Pause or Space:\n"
+           "pause and go on; while paused, Right or . runs one frame. Ctrl+Alt held:\n"
+           "end the run.\n"
            "Exit codes: the program's return code; 2 for a bad option or --dir; 3 when\n"
            "there is no display to open a window on; 5 when the window is lost.\n";
 }
@@ -34,7 +41,7 @@ bool parse_desktop_options(int argc, char **argv, desktop_options &options, std:
             options.version = true;
             continue;
         }
-        if (option != "--rate" && option != "--dir") {
+        if (option != "--rate" && option != "--dir" && option != "--look") {
             error = "unknown option \"" + option + "\" (scroller --help lists them)";
             return false;
         }
@@ -44,6 +51,18 @@ bool parse_desktop_options(int argc, char **argv, desktop_options &options, std:
                 return false;
             }
             options.directory = argv[++i];
+            continue;
+        }
+        if (option == "--look") {
+            if (i + 1 >= argc) {
+                error = "option --look needs a value: sharp or crt";
+                return false;
+            }
+            const std::string value = argv[++i];
+            if (!parse_picture_look(value, options.look)) {
+                error = "--look is sharp or crt, not \"" + value + "\"";
+                return false;
+            }
             continue;
         }
         if (i + 1 >= argc) {

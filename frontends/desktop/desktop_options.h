@@ -3,10 +3,12 @@
 
 #include <string>
 
+#include "frontends/common/crt_look.h"
 #include "frontends/desktop/frame_pacer.h"
 
 struct desktop_options {
     frame_rate rate = frame_rate::vga;
+    picture_look look = picture_look::sharp;
     std::string directory; // the DOS current directory; empty: the process's
     bool help = false;
     bool version = false;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "frontends/common/crt_look.h"
 #include "platform/emulated/machine.h"
 
 // The ways a picture can reach the window.
@@ -59,6 +60,10 @@ public:
 
     void handle(const SDL_WindowEvent &event);
     void toggle_fullscreen();
+    // The look of the picture from the next one on. Where the window has
+    // no room for crt, the picture is sharp, and the first such picture
+    // says so on stderr.
+    void set_look(picture_look look);
     // The title says when the run is paused.
     void set_paused(bool paused);
 
@@ -74,4 +79,6 @@ private:
     SDL_Window *window_ = nullptr;
     std::unique_ptr<picture_presenter> presenter_;
     bool vsync_ = false;
+    picture_look look_ = picture_look::sharp;
+    bool said_look_falls_back_ = false;
 };

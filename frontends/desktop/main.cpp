@@ -93,6 +93,7 @@ int main(int argc, char **argv)
     {
         display_window window;
         if (open_window(window, options.rate, error)) {
+            window.set_look(options.look);
             desktop_host host(window, plan_pacing(options.rate, window.refresh_hz()), present_log_path());
             host.set_current_directory(directory);
             return_code = run_scroller_program(host);

@@ -91,6 +91,35 @@ void sharp_scaler::scale_row(const display_snapshot &display, int top, int botto
         for (int x = 0; x < pc::screen_width; ++x)
             upper[x] = blend(upper[x], lower[x], weight);
     }
+    scale_across(upper, out);
+}
+
+void sharp_scaler::light_row(const display_snapshot &display, const row_run &run, uint32_t *out)
+{
+    // Each scan line's part through its table's colours, 320 pixels, then
+    // scaled across as the sharp picture is: nothing blurs sideways.
+    const beam_row &beams = beams_->row(run.first);
+    const uint32_t *upper = lit_colours_.data() + static_cast<size_t>(beams.upper.table) * 256;
+    const uint32_t *lower = lit_colours_.data() + static_cast<size_t>(beams.lower.table) * 256;
+    const uint8_t *top = run.top >= 0 ? display.frame_buffer + run.top * pc::screen_width : nullptr;
+    const uint8_t *bottom = run.bottom >= 0 ? display.frame_buffer + run.bottom * pc::screen_width : nullptr;
+    const uint32_t opaque = packing_.opaque;
+    // The sums carry into no other channel: a row is never brighter than
+    // its brighter line.
+    uint32_t lit[pc::screen_width];
+    if (top != nullptr && bottom != nullptr)
+        for (int x = 0; x < pc::screen_width; ++x)
+            lit[x] = opaque | (upper[top[x]] + lower[bottom[x]]);
+    else if (top != nullptr || bottom != nullptr)
+        for (int x = 0; x < pc::screen_width; ++x)
+            lit[x] = opaque | (top != nullptr ? upper[top[x]] : lower[bottom[x]]);
+    else
+        std::fill_n(lit, pc::screen_width, opaque);
+    scale_across(lit, out);
+}
+
+void sharp_scaler::scale_across(const uint32_t *upper, uint32_t *out) const
+{
     // Locals, since out could alias the members as far as the compiler knows.
     const int copies = whole_multiple_, width = shown_.width;
     if (copies == 3) { // 960 wide, as the window opens
@@ -148,14 +177,36 @@ const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &d
         column_taps_ = sharp_axis_taps(pc::screen_width, shown.width);
         whole_multiple_ = shown.width % pc::screen_width == 0 ? shown.width / pc::screen_width : 0;
         row_taps_ = sharp_axis_taps(vga_scan_lines, shown.height);
+        beams_.reset();
+        if (drawn_look(look_, shown.height) == picture_look::crt)
+            beams_ = std::make_unique<crt_beams>(shown.height);
     }
     const bool every_row = !same_layout || display.changes.whole_picture();
-    if (every_row)
+    if (every_row) {
         for (int i = 0; i < 256; ++i)
             colours_[i] = packing.opaque | uint32_t{widen_dac_component(display.dac[i][0])} << packing.red_shift |
                           uint32_t{widen_dac_component(display.dac[i][1])} << packing.green_shift |
                           uint32_t{widen_dac_component(display.dac[i][2])} << packing.blue_shift;
+        if (beams_ != nullptr) {
+            // Every byte through the table: the channels are on byte
+            // boundaries, and the alpha bits, clear, stay clear.
+            lit_colours_.resize(static_cast<size_t>(beams_->table_count()) * 256);
+            for (int t = 0; t < beams_->table_count(); ++t) {
+                const uint8_t *table = beams_->table(t);
+                for (int i = 0; i < 256; ++i) {
+                    const uint32_t colour = colours_[i] & ~packing.opaque;
+                    lit_colours_[static_cast<size_t>(t) * 256 + i] =
+                        uint32_t{table[colour & 0xFF]} | uint32_t{table[colour >> 8 & 0xFF]} << 8 |
+                        uint32_t{table[colour >> 16 & 0xFF]} << 16 | uint32_t{table[colour >> 24]} << 24;
+                }
+            }
+        }
+    }
     drawn_ = true;
+    if (beams_ != nullptr) {
+        crt_runs(display, every_row);
+        return runs_;
+    }
 
     for (int y = 0; y < shown.height; ++y) {
         const axis_tap &tap = row_taps_[y];
@@ -178,10 +229,47 @@ const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &d
     return runs_;
 }
 
+void sharp_scaler::crt_runs(const display_snapshot &display, bool every_row)
+{
+    // A frame-buffer row's shown rows differ only in how far they are from
+    // their scan lines' centres, which a few distances cover: each is drawn
+    // once, and the rest are the same as it. Rows lit by one line, or by two
+    // of one frame-buffer row, are alike whichever line is the upper.
+    constexpr int runs_looked_back = 64; // more than a frame-buffer row's
+    run_keys_.clear();
+    auto row_of = [&](const beam_part &part) { return part.scan_line >= 0 ? displayed_row(display, part.scan_line) : -1; };
+    for (int y = 0; y < shown_.height; ++y) {
+        const beam_row &beams = beams_->row(y);
+        const int top = row_of(beams.upper), bottom = row_of(beams.lower);
+        const bool touched = (top >= 0 && display.changes.rows[top]) || (bottom >= 0 && display.changes.rows[bottom]);
+        if (!every_row && !touched)
+            continue;
+        crt_row_key key{top, top >= 0 ? beams.upper.table : 0, bottom, bottom >= 0 ? beams.lower.table : 0};
+        if (key.top < 0 || (key.top == key.bottom && key.upper_table > key.lower_table)) {
+            std::swap(key.top, key.bottom);
+            std::swap(key.upper_table, key.lower_table);
+        }
+        const int count = static_cast<int>(runs_.size());
+        if (count > 0 && runs_.back().first + runs_.back().count == y && run_keys_.back() == key) {
+            ++runs_.back().count;
+            continue;
+        }
+        int same_as = -1;
+        for (int i = count - 1; i >= std::max(0, count - runs_looked_back) && same_as < 0; --i)
+            if (run_keys_[static_cast<size_t>(i)] == key)
+                same_as = runs_[static_cast<size_t>(i)].same_as < 0 ? i : runs_[static_cast<size_t>(i)].same_as;
+        runs_.push_back({y, 1, top, bottom, 0, same_as});
+        run_keys_.push_back(key);
+    }
+}
+
 void sharp_scaler::draw_run(const display_snapshot &display, const row_run &run, uint32_t *out)
 {
     row_.resize(static_cast<size_t>(shown_.width));
-    scale_row(display, run.top, run.bottom, run.weight, row_.data());
+    if (beams_ != nullptr)
+        light_row(display, run, row_.data());
+    else
+        scale_row(display, run.top, run.bottom, run.weight, row_.data());
     store_row(out, row_.data(), shown_.width);
 }
 
@@ -194,11 +282,21 @@ void sharp_scaler::draw(const display_snapshot &display, pixel_size shown, const
                         uint8_t *pixels, int pitch, std::vector<row_span> &changed)
 {
     changed.clear();
-    for (const row_run &run : changed_runs(display, shown, packing)) {
+    const std::vector<row_run> &runs = changed_runs(display, shown, packing);
+    rows_kept_.resize(runs.size() * static_cast<size_t>(shown.width));
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const row_run &run = runs[i];
         auto row = [&](int y) { return reinterpret_cast<uint32_t *>(pixels + static_cast<size_t>(y) * pitch); };
-        draw_run(display, run, row(run.first));
-        for (int y = run.first + 1; y < run.first + run.count; ++y)
-            store_row(row(y), row_.data(), shown.width);
+        uint32_t *kept = rows_kept_.data() + i * shown.width;
+        int y = run.first;
+        if (run.same_as < 0) {
+            draw_run(display, run, row(y++));
+            std::copy(row_.begin(), row_.end(), kept);
+        } else {
+            kept = rows_kept_.data() + static_cast<size_t>(run.same_as) * shown.width;
+        }
+        for (; y < run.first + run.count; ++y)
+            store_row(row(y), kept, shown.width);
         if (!changed.empty() && changed.back().first + changed.back().count == run.first)
             changed.back().count += run.count;
         else

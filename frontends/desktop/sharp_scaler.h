@@ -1,6 +1,7 @@
 // The VGA's picture enlarged by whole multiples, nearest neighbour, then
 // scaled smoothly to the shown size, on the CPU: for displays with no
-// graphics hardware to do it. It reads the frame buffer through the DAC and
+// graphics hardware to do it. In the crt look (crt_look.h) each shown row
+// is lit from its two scan lines instead, and columns are scaled the same. It reads the frame buffer through the DAC and
 // writes 32-bit pixels straight into the target, and only the shown rows
 // whose scan lines may have changed since the snapshot it drew before: for
 // the scroller, the band's rows.
@@ -8,8 +9,10 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <vector>
 
+#include "frontends/common/crt_look.h"
 #include "frontends/common/display_image.h"
 #include "frontends/desktop/picture_layout.h"
 
@@ -44,12 +47,16 @@ struct row_span {
 // Shown rows [first, first + count) that all show the same pixels: the
 // frame-buffer row top (-1: black) blended with bottom, weight/256 of it.
 // Where a row spans many scan lines most shown rows repeat the one above.
+// In the crt look, top and bottom are the rows of the two scan lines that
+// light the shown rows, and a run may show what an earlier one of the same
+// snapshot does (same_as, its index; -1 for none): it is not drawn again.
 struct row_run {
     int first = 0;
     int count = 0;
     int top = -1;
     int bottom = -1;
     uint32_t weight = 0;
+    int same_as = -1;
 
     bool operator==(const row_run &) const = default;
 };
@@ -58,6 +65,12 @@ class sharp_scaler {
 public:
     // Forgets what the target holds: the next draw draws every row.
     void invalidate() { drawn_ = false; }
+    // The look asked for; drawn where the shown size has room for it.
+    void set_look(picture_look look)
+    {
+        look_ = look;
+        drawn_ = false;
+    }
 
     // The runs of shown rows, top to bottom, that may show something other
     // than the target holds from the snapshot drawn before: every row after
@@ -66,7 +79,8 @@ public:
     const std::vector<row_run> &changed_runs(const display_snapshot &display, pixel_size shown,
                                              const pixel_packing &packing);
     // A run's row, shown.width pixels, into out, with stores that go
-    // around the cache: out is for another process to read.
+    // around the cache: out is for another process to read. Runs the same
+    // as another need not be drawn.
     void draw_run(const display_snapshot &display, const row_run &run, uint32_t *out);
     // The rows drawn so far are in memory for that process to read.
     void finish_runs();
@@ -82,7 +96,11 @@ private:
     // Frame-buffer rows top and bottom (-1: black) blended, weight/256 of
     // bottom, through the DAC, then scaled across into out.
     void scale_row(const display_snapshot &display, int top, int bottom, uint32_t weight, uint32_t *out);
+    // A run's row in the crt look, scaled across into out.
+    void light_row(const display_snapshot &display, const row_run &run, uint32_t *out);
+    void scale_across(const uint32_t *source, uint32_t *out) const;
     void source_colours(const display_snapshot &display, int row, uint32_t *colours) const;
+    void crt_runs(const display_snapshot &display, bool every_row);
 
     bool drawn_ = false;
     pixel_size shown_;
@@ -93,6 +111,16 @@ private:
     int whole_multiple_ = 0;
     std::vector<axis_tap> row_taps_;    // from the picture's scan lines
     uint32_t colours_[256] = {};        // the DAC's, packed
+    picture_look look_ = picture_look::sharp;
+    std::unique_ptr<crt_beams> beams_;  // in the crt look, for the shown height
+    std::vector<uint32_t> lit_colours_; // the DAC's through each beam table, packed, alpha clear
     std::vector<row_run> runs_;
+    // What a crt run shows: its two frame-buffer rows and their tables.
+    struct crt_row_key {
+        int top, upper_table, bottom, lower_table;
+        bool operator==(const crt_row_key &) const = default;
+    };
+    std::vector<crt_row_key> run_keys_;
     std::vector<uint32_t> row_;         // one run's row, before it is stored down the run
+    std::vector<uint32_t> rows_kept_;   // every run's row, for the runs the same as it
 };
