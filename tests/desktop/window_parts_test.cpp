@@ -289,6 +289,53 @@ TEST(display_window, a_renderer_comes_first_only_when_named_or_needed_for_vsync)
         EXPECT_EQ(presenter_order(c.named, c.vsync), c.order) << "named " << c.named << ", vsync " << c.vsync;
 }
 
+// The crt look through the scaler: the shared look's rows (crt_look.h),
+// each pixel repeated across, and sharp where there is no room for it.
+TEST(sharp_scaler, the_crt_look_is_the_shared_looks_rows_and_sharp_below_1200_rows)
+{
+    fake_display display(11, 17);
+    const pixel_packing packing;
+    rgb_image picture;
+    render_display(display.snapshot, picture);
+    for (const pixel_size shown : {pixel_size{1920, 1440}, pixel_size{1600, 1200}}) {
+        SCOPED_TRACE(shown.height);
+        rgb_image lit;
+        light_picture(picture, crt_beams(shown.height), lit);
+        const int copies = shown.width / 320;
+        scaled_target target(shown);
+        sharp_scaler scaler;
+        scaler.set_look(picture_look::crt);
+        std::vector<row_span> changed;
+        scaler.draw(display.snapshot, shown, packing, target.bytes(), target.pitch(), changed);
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x)
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(target.channel(x, y, 16 - 8 * c), lit.at(x / copies, y)[c]) << x << ", " << y;
+
+        // A changed row drawn alone gives the picture drawn whole.
+        display.memory[6 * 320 + 100] ^= 0x5A;
+        display.snapshot.changes.rows[6] = true;
+        scaler.draw(display.snapshot, shown, packing, target.bytes(), target.pitch(), changed);
+        EXPECT_FALSE(changed.empty());
+        scaled_target whole(shown);
+        sharp_scaler fresh;
+        fresh.set_look(picture_look::crt);
+        fresh.draw(display.snapshot, shown, packing, whole.bytes(), whole.pitch(), changed);
+        EXPECT_TRUE(target.pixels == whole.pixels);
+        display.snapshot.changes = {};
+        render_display(display.snapshot, picture);
+    }
+    // 1080 rows: the sharp picture, pixel for pixel.
+    const pixel_size small{1440, 1080};
+    scaled_target crt(small), sharp(small);
+    std::vector<row_span> changed;
+    sharp_scaler crt_scaler;
+    crt_scaler.set_look(picture_look::crt);
+    crt_scaler.draw(display.snapshot, small, packing, crt.bytes(), crt.pitch(), changed);
+    sharp_scaler().draw(display.snapshot, small, packing, sharp.bytes(), sharp.pitch(), changed);
+    EXPECT_TRUE(crt.pixels == sharp.pixels);
+}
+
 TEST(keyboard, bios_flags_follow_the_modifier_state)
 {
     struct flags_case {
