@@ -111,4 +111,7 @@ constexpr uint8_t insert_down = 0x80;
 constexpr uint8_t dac_component_mask = 0x3F;
 // Bits 4-0 of Maximum Scan Line: the scan lines each row shows, less one.
 constexpr uint8_t scan_lines_less_one_mask = 0x1F;
+// Bits 7-5 of Maximum Scan Line: settings of other things, which a program
+// that sets bits 4-0 keeps.
+constexpr uint8_t maximum_scan_line_other_bits = static_cast<uint8_t>(~scan_lines_less_one_mask);
 } // namespace pc

@@ -12,7 +12,7 @@ void set_up_display()
     // 17 scan lines.
     port_out(pc::crtc_index_port, pc::crtc_maximum_scan_line);
     const uint8_t max_scan_line = port_in(pc::crtc_data_port);
-    port_out(pc::crtc_data_port, (max_scan_line & 0xE0) | scan_lines_per_row_less_one);
+    port_out(pc::crtc_data_port, (max_scan_line & pc::maximum_scan_line_other_bits) | scan_lines_per_row_less_one);
 
     // The DAC's index moves on after every third byte.
     port_out(pc::dac_write_index_port, 0);

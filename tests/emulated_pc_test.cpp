@@ -1,6 +1,7 @@
 // The software PC, driven through the same operations the program uses.
 #include <gtest/gtest.h>
 
+#include "platform/emulated/dac_colours.h"
 #include "platform/emulated/default_palettes.h"
 #include "platform/emulated/machine.h"
 #include "platform/pc.h"
@@ -100,12 +101,59 @@ TEST_F(emulated_pc_test, dac_index_advances_after_every_third_byte_and_keeps_6_b
     EXPECT_EQ(pc.dac.entries[10][0], 12);
 }
 
+TEST(dac_colours, each_component_widens_to_8_bits_evenly_from_black_to_full)
+{
+    // The top bits fill the bottom ones: 0 and 63 reach the ends, and each
+    // step up is 4 or 5 of 8 bits.
+    EXPECT_EQ(widen_dac_component(0), 0);
+    EXPECT_EQ(widen_dac_component(63), 255);
+    EXPECT_EQ(widen_dac_component(32), 130);
+    for (uint8_t value = 1; value < 64; ++value) {
+        const int step = widen_dac_component(value) - widen_dac_component(value - 1);
+        EXPECT_TRUE(step == 4 || step == 5) << int{value};
+    }
+}
+
+TEST(dac_colours, the_table_gives_every_entry_its_colour_in_the_layout_asked_for)
+{
+    uint8_t entries[dac_entries][3];
+    for (int i = 0; i < dac_entries; ++i)
+        for (int c = 0; c < 3; ++c)
+            entries[i][c] = static_cast<uint8_t>((i + 21 * c) % 64);
+    rgb_colour colours[dac_entries];
+    dac_colour_table(entries, colours);
+    struct packing_case {
+        const char *name;
+        pixel_packing packing;
+    };
+    const packing_case packings[] = {
+        {"XRGB", {}},
+        {"RGBA in memory", {0, 8, 16, 0xFF000000}},
+        {"ARGB", {16, 8, 0, 0xFF000000}},
+        {"30-bit places", {20, 10, 0, 0}},
+    };
+    for (const packing_case &p : packings) {
+        SCOPED_TRACE(p.name);
+        uint32_t pixels[dac_entries];
+        dac_colour_table(entries, p.packing, pixels);
+        for (int i = 0; i < dac_entries; ++i) {
+            const rgb_colour colour = {widen_dac_component(entries[i][0]), widen_dac_component(entries[i][1]),
+                                       widen_dac_component(entries[i][2])};
+            ASSERT_EQ(colours[i], colour) << i;
+            const uint32_t expected = p.packing.opaque | uint32_t{colour.red} << p.packing.red_shift |
+                                      uint32_t{colour.green} << p.packing.green_shift |
+                                      uint32_t{colour.blue} << p.packing.blue_shift;
+            ASSERT_EQ(pixels[i], expected) << i;
+        }
+    }
+}
+
 TEST_F(emulated_pc_test, crtc_registers_keep_all_8_bits_and_the_index_stays)
 {
     set_video_mode(pc::graphics_mode);
     port_out(pc::crtc_index_port, pc::crtc_maximum_scan_line);
     const uint8_t value = port_in(pc::crtc_data_port);
-    port_out(pc::crtc_data_port, static_cast<uint8_t>((value & 0xE0) | 0x10));
+    port_out(pc::crtc_data_port, static_cast<uint8_t>((value & pc::maximum_scan_line_other_bits) | 0x10));
     EXPECT_EQ(port_in(pc::crtc_index_port), pc::crtc_maximum_scan_line);
     EXPECT_EQ(port_in(pc::crtc_data_port), 0x50);
     port_out(pc::crtc_data_port, 0xFF);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "frontends/common/display_image.h"
+#include "frontends/common/scan_line_rows.h"
 
 namespace {
 

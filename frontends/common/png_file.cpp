@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "frontends/common/safe_output_file.h"
+#include "host/safe_output_file.h"
 
 namespace {
 

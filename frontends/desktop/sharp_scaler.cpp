@@ -183,19 +183,16 @@ const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &d
     }
     const bool every_row = !same_layout || display.changes.whole_picture();
     if (every_row) {
-        for (int i = 0; i < 256; ++i)
-            colours_[i] = packing.opaque | uint32_t{widen_dac_component(display.dac[i][0])} << packing.red_shift |
-                          uint32_t{widen_dac_component(display.dac[i][1])} << packing.green_shift |
-                          uint32_t{widen_dac_component(display.dac[i][2])} << packing.blue_shift;
+        dac_colour_table(display.dac, packing, colours_);
         if (beams_ != nullptr) {
             // Every byte through the table: the channels are on byte
             // boundaries, and the alpha bits, clear, stay clear.
-            lit_colours_.resize(static_cast<size_t>(beams_->table_count()) * 256);
+            lit_colours_.resize(static_cast<size_t>(beams_->table_count()) * dac_entries);
             for (int t = 0; t < beams_->table_count(); ++t) {
                 const uint8_t *table = beams_->table(t);
-                for (int i = 0; i < 256; ++i) {
+                for (int i = 0; i < dac_entries; ++i) {
                     const uint32_t colour = colours_[i] & ~packing.opaque;
-                    lit_colours_[static_cast<size_t>(t) * 256 + i] =
+                    lit_colours_[static_cast<size_t>(t) * dac_entries + i] =
                         uint32_t{table[colour & 0xFF]} | uint32_t{table[colour >> 8 & 0xFF]} << 8 |
                         uint32_t{table[colour >> 16 & 0xFF]} << 16 | uint32_t{table[colour >> 24]} << 24;
                 }
@@ -212,7 +209,7 @@ const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &d
         const axis_tap &tap = row_taps_[y];
         const int top = displayed_row(display, tap.first);
         const int bottom = tap.weight == 0 ? top : displayed_row(display, tap.second);
-        const bool touched = (top >= 0 && display.changes.rows[top]) || (bottom >= 0 && display.changes.rows[bottom]);
+        const bool touched = scan_line_changed(display, tap.first) || (tap.weight != 0 && scan_line_changed(display, tap.second));
         if (!every_row && !touched)
             continue;
         // A row blended with itself is that row: one run.

@@ -15,16 +15,7 @@
 #include "frontends/common/crt_look.h"
 #include "frontends/common/display_image.h"
 #include "frontends/desktop/picture_layout.h"
-
-// Where an 8-bit colour channel goes in a 32-bit pixel of the target.
-struct pixel_packing {
-    int red_shift = 16;
-    int green_shift = 8;
-    int blue_shift = 0;
-    uint32_t opaque = 0; // alpha bits, all set, if the format has them
-
-    bool operator==(const pixel_packing &) const = default;
-};
+#include "platform/emulated/dac_colours.h"
 
 // One shown pixel along an axis: a blend of two source pixels, weight/256
 // of the second.
@@ -110,7 +101,7 @@ private:
     // repeated: no tap blends.
     int whole_multiple_ = 0;
     std::vector<axis_tap> row_taps_;    // from the picture's scan lines
-    uint32_t colours_[256] = {};        // the DAC's, packed
+    uint32_t colours_[dac_entries] = {}; // the DAC's, packed
     picture_look look_ = picture_look::sharp;
     std::unique_ptr<crt_beams> beams_;  // in the crt look, for the shown height
     std::vector<uint32_t> lit_colours_; // the DAC's through each beam table, packed, alpha clear

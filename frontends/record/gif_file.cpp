@@ -27,10 +27,11 @@ bool gif_palette::operator==(const gif_palette &other) const
 
 gif_palette gif_palette_from_dac(const uint8_t (*dac)[3])
 {
+    rgb_colour colours[dac_entries];
+    dac_colour_table(dac, colours);
     gif_palette palette;
     for (int i = 0; i < 256; ++i)
-        palette.colours[i] = {widen_dac_component(dac[i][0]), widen_dac_component(dac[i][1]),
-                              widen_dac_component(dac[i][2])};
+        palette.colours[i] = {colours[i].red, colours[i].green, colours[i].blue};
     return palette;
 }
 

@@ -54,12 +54,6 @@ bool gif_recording::open(const std::string &path, std::string &error)
     return file_.open(path, error);
 }
 
-int gif_recording::pending_row(int scan_line) const
-{
-    return pending_mode_ == pc::graphics_mode ? frame_buffer_row_of_scan_line(pending_maximum_scan_line_, scan_line)
-                                              : -1;
-}
-
 gif_recording::frame_difference gif_recording::difference_from_pending(const display_snapshot &display,
                                                                         const gif_palette &palette) const
 {
@@ -69,29 +63,30 @@ gif_recording::frame_difference gif_recording::difference_from_pending(const dis
     const bool same_colours = palette == pending_palette_;
     frame_difference result;
     int left = gif_width, right = -1, top = -1, bottom = -1;
-    // Runs of scan lines show the same row: compare each pair of rows once.
-    const uint8_t *last_was = nullptr, *last_now = nullptr;
-    line_difference last;
-    for (int line = 0; line < gif_height; ++line) {
-        const int now_row = displayed_row(display, line);
+    // Compare each stretch of lines over which both pictures show one row
+    // once.
+    const scan_line_runs now_runs(display), was_runs(pending_mode_, pending_maximum_scan_line_);
+    int now_run = 0, was_run = 0;
+    for (int line = 0; line < gif_height;) {
+        const scan_line_run &now = now_runs[now_run], &was = was_runs[was_run];
+        const int now_end = now.first + now.count, was_end = was.first + was.count;
+        const int first = line;
+        line = std::min(now_end, was_end);
+        now_run += line == now_end;
+        was_run += line == was_end;
         // With the mode, DAC and CRTC as they were, only lines showing a row
         // stored to may differ.
-        if (!unseen_.whole_picture() && (now_row < 0 || !unseen_.rows[now_row]))
+        if (!unseen_.whole_picture() && (now.row < 0 || !unseen_.rows[now.row]))
             continue;
-        const int was_row = pending_row(line);
-        const uint8_t *was = was_row < 0 ? black_line_ : pending_rows_[was_row];
-        const uint8_t *now = now_row < 0 ? black_line_ : display.frame_buffer + now_row * pc::screen_width;
-        if (was != last_was || now != last_now) {
-            last = compare_lines(was, was_colours, now, now_colours, same_colours);
-            last_was = was;
-            last_now = now;
-        }
-        result.indexes_differ = result.indexes_differ || last.indexes_differ;
-        if (last.first <= last.last) {
-            left = std::min(left, last.first);
-            right = std::max(right, last.last);
-            top = top < 0 ? line : top;
-            bottom = line;
+        const uint8_t *was_line = was.row < 0 ? black_line_ : pending_rows_[was.row];
+        const uint8_t *now_line = now.row < 0 ? black_line_ : display.frame_buffer + now.row * pc::screen_width;
+        const line_difference difference = compare_lines(was_line, was_colours, now_line, now_colours, same_colours);
+        result.indexes_differ = result.indexes_differ || difference.indexes_differ;
+        if (difference.first <= difference.last) {
+            left = std::min(left, difference.first);
+            right = std::max(right, difference.last);
+            top = top < 0 ? first : top;
+            bottom = line - 1;
         }
     }
     if (right >= 0)
@@ -116,17 +111,13 @@ bool gif_recording::write_pending(uint64_t shown_until, std::string &error)
     const int64_t start = vga_frame_start_centiseconds(static_cast<int64_t>(pending_from_ - origin_));
     const int64_t end = vga_frame_start_centiseconds(static_cast<int64_t>(shown_until - origin_));
     gif_frame frame;
-    for (int line = 0; line < gif_height; ++line) {
-        const int row = pending_row(line);
-        frame.lines[line] = row < 0 ? black_line_ : pending_rows_[row];
-    }
+    for (const scan_line_run &run : scan_line_runs(pending_mode_, pending_maximum_scan_line_))
+        for (int line = run.first; line < run.first + run.count; ++line)
+            frame.lines[line] = run.row < 0 ? black_line_ : pending_rows_[run.row];
     frame.changed = pending_changed_;
     frame.palette = &pending_palette_;
     frame.delay = static_cast<int>(std::clamp<int64_t>(end - start, gif_shortest_delay, 65535));
-    if (!file_.add_frame(frame, error))
-        return false;
-    ++frames_written_;
-    return true;
+    return file_.add_frame(frame, error);
 }
 
 bool gif_recording::add(uint64_t retrace, const display_snapshot &display, std::string &error)

@@ -29,10 +29,9 @@ public:
     // Writes the last frame and puts the file in place. Fails, leaving no
     // file, when no frame came.
     bool finish(std::string &error);
-    bool has_frames() const { return pending_ || frames_written_ > 0; }
+    // Whether a frame came, until finish.
+    bool has_frames() const { return pending_; }
     void abandon() { file_.abandon(); }
-
-    uint64_t frames_written() const { return frames_written_; }
 
 private:
     // How a snapshot differs from the waiting frame: whether any scan line
@@ -46,8 +45,6 @@ private:
     // The snapshot becomes the waiting frame: the rows stored to since the
     // last one are copied, or every row when the whole picture was compared.
     void take(const display_snapshot &display, const gif_palette &palette, bool every_row);
-    // The row of pending_rows_ a scan line of the waiting frame shows, or -1.
-    int pending_row(int scan_line) const;
     bool write_pending(uint64_t shown_until, std::string &error);
 
     std::string path_;
@@ -65,5 +62,4 @@ private:
     gif_area pending_changed_;     // where it differs from the frame before it
     display_changes unseen_{};     // what changed since the waiting frame was taken
     uint8_t black_line_[gif_width] = {};
-    uint64_t frames_written_ = 0;
 };

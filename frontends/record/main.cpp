@@ -8,7 +8,7 @@
 #include <string>
 
 #include "frontends/common/program_run.h"
-#include "frontends/common/safe_output_file.h"
+#include "host/safe_output_file.h"
 #include "frontends/record/options.h"
 #include "frontends/common/png_file.h"
 #include "frontends/record/recorder_host.h"

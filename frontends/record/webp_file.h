@@ -13,7 +13,7 @@
 #include <string>
 
 #include "frontends/common/display_image.h"
-#include "frontends/common/safe_output_file.h"
+#include "host/safe_output_file.h"
 
 constexpr int webp_width = graphics_image_width;
 constexpr int webp_height = vga_scan_lines;

@@ -4,25 +4,27 @@
 
 #include <algorithm>
 
+#include "frontends/common/display_image.h"
 #include "frontends/common/vga_timing.h"
+#include "platform/emulated/dac_colours.h"
+#include "platform/pc.h"
 
 namespace {
 
-constexpr uint32_t opaque = 0xFF000000;
+// WebP's ARGB, alpha on top.
+constexpr pixel_packing argb{16, 8, 0, 0xFF000000};
 
 // The picture --png writes, as WebP pixels: DAC colours widened the same
 // way; text mode, which is not drawn, black.
 void render_pixels(const display_snapshot &display, std::vector<uint8_t> &indexes, uint32_t *pixels)
 {
     const size_t count = static_cast<size_t>(webp_width) * webp_height;
-    if (display.video_mode != 0x13) {
-        std::fill(pixels, pixels + count, opaque);
+    if (display.video_mode != pc::graphics_mode) {
+        std::fill(pixels, pixels + count, argb.opaque);
         return;
     }
-    uint32_t colours[256];
-    for (int i = 0; i < 256; ++i)
-        colours[i] = opaque | uint32_t{widen_dac_component(display.dac[i][0])} << 16 |
-                     uint32_t{widen_dac_component(display.dac[i][1])} << 8 | widen_dac_component(display.dac[i][2]);
+    uint32_t colours[dac_entries];
+    dac_colour_table(display.dac, argb, colours);
     render_display_indexes(display, indexes);
     for (size_t i = 0; i < count; ++i)
         pixels[i] = colours[indexes[i]];

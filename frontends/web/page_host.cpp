@@ -51,14 +51,9 @@ void page_host::on_retrace_poll(emulated_pc &pc)
 
 namespace {
 
-constexpr uint32_t opaque_black = 0xFF000000u;
-
 // R, G, B, A in memory order, as canvas image data holds them.
-uint32_t rgba(const uint8_t (&entry)[3])
-{
-    return uint32_t{widen_dac_component(entry[0])} | uint32_t{widen_dac_component(entry[1])} << 8 |
-           uint32_t{widen_dac_component(entry[2])} << 16 | opaque_black;
-}
+constexpr pixel_packing rgba{0, 8, 16, 0xFF000000u};
+constexpr uint32_t opaque_black = rgba.opaque;
 
 } // namespace
 
@@ -84,18 +79,12 @@ void page_host::draw_lines(const display_snapshot &display)
         width_ = display.video_mode == pc::graphics_mode ? graphics_image_width : text_image_width;
         runs_.clear();
         run_rows_.clear();
-        for (int line = 0; line < vga_scan_lines;) {
-            const int row = displayed_row(display, line);
-            int lines = 1;
-            while (line + lines < vga_scan_lines && displayed_row(display, line + lines) == row)
-                ++lines;
-            runs_.push_back({line, lines, 1});
-            run_rows_.push_back(row);
-            line += lines;
+        for (const scan_line_run &run : scan_line_runs(display)) {
+            runs_.push_back({run.first, run.count, 1});
+            run_rows_.push_back(run.row);
         }
         run_lines_.resize(runs_.size() * static_cast<size_t>(width_));
-        for (int i = 0; i < 256; ++i)
-            colours_[i] = rgba(display.dac[i]);
+        dac_colour_table(display.dac, rgba, colours_);
     }
     const size_t width = static_cast<size_t>(width_);
     for (size_t run = 0; run < runs_.size(); ++run) {

@@ -70,6 +70,13 @@ TEST(gif_recording, each_frame_stores_what_its_changes_show)
          true, {100, 34, 1, 17}, true},
         {"other indexes of the same colours", 9, [&] { display.store(3, 0, 60); }, true, {0, 0, 1, 1}, true},
         {"and back", 11, [&] { display.store(3, 0, 61); }, true, {0, 0, 1, 1}, true},
+        // Rows move to other scan lines, and row 30 comes into the picture.
+        {"8 scan lines a row", 13,
+         [&] {
+             display.snapshot.changes.crtc = true;
+             display.snapshot.maximum_scan_line = 7;
+         },
+         true, {0, 16, 101, 232}, true},
     };
     std::vector<rgb_image> kept;
     for (const step &s : steps) {

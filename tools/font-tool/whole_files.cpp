@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "frontends/common/safe_output_file.h"
+#include "host/safe_output_file.h"
 
 namespace {
 

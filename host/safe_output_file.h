@@ -30,7 +30,6 @@ public:
     // Checks the target and creates the temporary file. An open file is
     // abandoned first.
     bool open(const std::string &path, std::string &error);
-    bool is_open() const { return stream_ != nullptr; }
     // Null unless open.
     FILE *stream() const { return stream_; }
 

@@ -1,4 +1,4 @@
-#include "frontends/common/safe_output_file.h"
+#include "host/safe_output_file.h"
 
 #include <errno.h>
 #include <limits.h>
