@@ -20,11 +20,12 @@ CPU_BOTH_TARGETS_TEXT = "%s, ≥ %g × less than DOSBox" % (CPU_TARGET_TEXT, CPU
 RUN_TIMEOUT = 60.0
 
 
-def desktop_run(program, font, display, folder, more_environment=None):
+def desktop_run(program, font, display, folder, more_environment=None, arguments=None):
     shutil.copy(font, os.path.join(folder, "font.dat"))
     environment = dict(os.environ, DISPLAY=display.name, SDL_AUDIODRIVER="dummy", **(more_environment or {}))
     environment.pop("WAYLAND_DISPLAY", None)
-    return Process([program], environment, cwd=folder, log_path=os.path.join(folder, "scroller.log"))
+    return Process([program] + (arguments or []), environment, cwd=folder,
+                   log_path=os.path.join(folder, "scroller.log"))
 
 
 def side_by_side(build, com, dos_font, work):

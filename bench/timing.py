@@ -72,12 +72,13 @@ def run_timed(argv, environment=None, cwd=None, log_path=None, timeout=None):
 
 
 class VirtualDisplay:
-    """An Xvfb of its own, on the display number it picks."""
+    """An Xvfb of its own, on the display number it picks; its screen
+    1280×1024 at 24 bits unless given (size as "WIDTHxHEIGHT")."""
 
-    def __init__(self, log_path):
+    def __init__(self, log_path, depth=24, size="1280x1024"):
         reading, writing = os.pipe()
         self.server = subprocess.Popen(
-            [os.path.join(SCRIPTS, "xvfb-session"), str(writing)],
+            [os.path.join(SCRIPTS, "xvfb-session"), str(writing), str(depth), size],
             pass_fds=(writing,), stdin=subprocess.DEVNULL, stdout=open(log_path, "wb"), stderr=subprocess.STDOUT,
             start_new_session=True)
         os.close(writing)

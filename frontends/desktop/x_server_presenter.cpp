@@ -88,6 +88,7 @@ private:
     std::vector<int> image_rows_; // each run's row in rows_, -1 for one the same as another
     std::vector<bool> repeated_;  // whether other runs are the same as this one
     std::vector<int> tile_of_;    // the tile a run's row is in, -1 for none
+    std::vector<std::vector<XRectangle>> fills_; // the rows each tile fills
     pixel_size output_;
     bool redraw_all_ = true;
 };
@@ -310,10 +311,14 @@ void x_server_presenter::show(const display_snapshot &display)
         if (run.count >= rows_worth_a_tile || repeated_[owner]) {
             if (tile_of_[owner] < 0) {
                 tile_of_[owner] = static_cast<int>(tiles_used);
-                put(tile_at(tiles_used++, shown).pixmap, image_rows_[owner], 1, 0, 0);
+                put(tile_at(tiles_used, shown).pixmap, image_rows_[owner], 1, 0, 0);
+                if (fills_.size() <= tiles_used)
+                    fills_.resize(tiles_used + 1);
+                fills_[tiles_used++].clear();
             }
-            XFillRectangle(display_, target_, tiles_[static_cast<size_t>(tile_of_[owner])].gc, shown.x, y,
-                           static_cast<unsigned>(shown.width), static_cast<unsigned>(run.count));
+            fills_[static_cast<size_t>(tile_of_[owner])].push_back(
+                {static_cast<short>(shown.x), static_cast<short>(y), static_cast<unsigned short>(shown.width),
+                 static_cast<unsigned short>(run.count)});
             ++i;
         } else if (run.count == 1) {
             // Single rows next to each other on screen are next to each
@@ -330,6 +335,9 @@ void x_server_presenter::show(const display_snapshot &display)
             ++i;
         }
     }
+    // Each tile's rows in one request.
+    for (size_t t = 0; t < tiles_used; ++t)
+        XFillRectangles(display_, target_, tiles_[t].gc, fills_[t].data(), static_cast<int>(fills_[t].size()));
     if (rows_shared_) {
         fence_request_ = NextRequest(display_);
         XShmPutImage(display_, fence_, gc_, rows_, 0, 0, 0, 0, 1, 1, True);
