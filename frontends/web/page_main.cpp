@@ -3,6 +3,8 @@
 #include <emscripten.h>
 #include <string.h>
 
+#include <string>
+
 #include "frontends/common/program_run.h"
 #include "frontends/web/page_host.h"
 #include "platform/emulated/machine.h"
@@ -55,6 +57,26 @@ EMSCRIPTEN_KEEPALIVE void page_store_unreadable_font()
 EMSCRIPTEN_KEEPALIVE void page_remove_font()
 {
     host.directory.remove(font_name);
+}
+
+// "sharp" or "crt", for a picture `rows` of the screen's own pixels high;
+// the note to show when crt falls back to sharp there, or "" (and for a
+// look of another name, which changes nothing).
+EMSCRIPTEN_KEEPALIVE const char *page_set_look(const char *name, int rows)
+{
+    static std::string note;
+    picture_look look;
+    note = parse_picture_look(name, look) ? host.set_look(look, rows) : std::string();
+    return note.c_str();
+}
+
+// The frame as the recorder's PNG holds it: width x 400 RGB bytes, the
+// width in *width.
+EMSCRIPTEN_KEEPALIVE const uint8_t *page_frame_picture(int *width)
+{
+    const rgb_image &picture = host.frame_picture(the_pc());
+    *width = picture.width;
+    return picture.pixels.data();
 }
 
 EMSCRIPTEN_KEEPALIVE void page_key(const char *code, int down, int caps_lock, int num_lock, int scroll_lock)
