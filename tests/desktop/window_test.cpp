@@ -331,6 +331,37 @@ TEST_F(scroller_window, pause_holds_the_picture_a_step_runs_one_frame_and_the_pi
               std::string::npos);
 }
 
+TEST_F(scroller_window, the_crt_look_in_a_window_under_1200_pixels_high_is_sharp_and_says_so_once)
+{
+    if (!program_on_path("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps test installs it)";
+    start_program(std::nullopt, {"--look", "crt"});
+    usleep(700'000);
+    x.resize(window, 1200, 720);
+    usleep(300'000);
+    ASSERT_TRUE(x.press("space"));
+    usleep(300'000);
+    ASSERT_TRUE(x.press("F12"));
+    const int frame = named_frame(program, 1);
+    ASSERT_GT(frame, 0) << program.standard_error();
+    const rgb_image shot = x.grab(window);
+    char name[40];
+    snprintf(name, sizeof name, "scroller-frame-%05d.png", frame);
+    const std::optional<rgb_image> written = read_png(directory / name);
+    ASSERT_TRUE(written);
+    const picture_match match = compare(shot, {120, 0, 960, 720}, {frame, *written});
+    EXPECT_GT(match.samples, 100'000);
+    EXPECT_EQ(match.sample_misses, 0);
+    EXPECT_GT(match.exact_share, 0.97);
+    ASSERT_TRUE(x.hold("ctrl alt"));
+    EXPECT_EQ(program.wait_for_exit(3s), 0);
+    x.release("ctrl alt");
+    const std::string note = "scroller: the crt look needs a picture 1200 pixels high or more; at 720 it is sharp\n";
+    const std::string said = program.standard_error();
+    EXPECT_EQ(said.substr(0, note.size()), note);
+    EXPECT_EQ(said.find(note, 1), std::string::npos) << said;
+}
+
 TEST_F(scroller_window, the_close_button_and_signals_end_it_at_once_with_0)
 {
     struct ending {
