@@ -68,9 +68,9 @@ TEST(crt_look, is_drawn_only_with_three_rows_to_a_scan_line)
 
 TEST(crt_look, names)
 {
-    for (const picture_look look : {picture_look::sharp, picture_look::crt}) {
+    for (const auto &[name, look] : {std::pair{"sharp", picture_look::sharp}, std::pair{"crt", picture_look::crt}}) {
         picture_look parsed = look == picture_look::crt ? picture_look::sharp : picture_look::crt;
-        EXPECT_TRUE(parse_picture_look(picture_look_name(look), parsed));
+        EXPECT_TRUE(parse_picture_look(name, parsed));
         EXPECT_EQ(parsed, look);
     }
     picture_look untouched = picture_look::sharp;

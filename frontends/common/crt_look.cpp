@@ -51,11 +51,6 @@ bool parse_picture_look(const std::string &name, picture_look &look)
     return true;
 }
 
-const char *picture_look_name(picture_look look)
-{
-    return look == picture_look::crt ? "crt" : "sharp";
-}
-
 picture_look drawn_look(picture_look wanted, int rows)
 {
     if (wanted == picture_look::crt && rows >= crt_least_rows_per_scan_line * vga_scan_lines)

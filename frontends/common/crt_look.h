@@ -30,8 +30,9 @@ enum class picture_look {
 
 // "sharp" or "crt"; false for any other name.
 bool parse_picture_look(const std::string &name, picture_look &look);
-const char *picture_look_name(picture_look look);
 
+// Output rows to a scan line, at least, for the crt look: one for the lit
+// line and one for each side of the gap.
 constexpr int crt_least_rows_per_scan_line = 3;
 
 // The look a picture `rows` high is drawn in when `wanted` is asked for.
