@@ -63,7 +63,7 @@ TEST(crt_look, is_drawn_only_with_three_rows_to_a_scan_line)
     };
     for (const look_case &c : cases)
         EXPECT_EQ(drawn_look(c.wanted, c.rows), c.drawn) << c.rows;
-    EXPECT_EQ(crt_fallback_note(1080), "the crt look needs a picture 1200 pixels high or more; at 1080 it is sharp");
+    EXPECT_STREQ(crt_fallback_note(1080).text, "the crt look needs a picture 1200 pixels high or more; at 1080 it is sharp");
 }
 
 TEST(crt_look, names)

@@ -1,6 +1,7 @@
 #include "frontends/common/crt_look.h"
 
 #include <math.h>
+#include <string.h>
 
 #include <algorithm>
 
@@ -22,14 +23,34 @@ constexpr int steps_per_scan_line = 64;
 
 // What a beam of channel value v lights at `distance` scan lines from the
 // nearest edge of the row to the beam's centre: v at 0, falling smoothly
-// to nothing at the beam's reach.
+// to nothing at the beam's reach, flat at both ends.
 double lit(int v, double distance)
 {
     const double reach = dark_reach + (bright_reach - dark_reach) * v / 255.0;
     if (distance >= reach)
         return 0;
-    const double c = cos(M_PI / 2 * distance / reach);
-    return v * c * c;
+    const double x = distance / reach;
+    return v * (1 - x * x * (3 - 2 * x));
+}
+
+// Appends text, or a number's digits, to a note, within its size.
+void append(crt_note &note, size_t &length, const char *text)
+{
+    while (*text != 0 && length + 1 < sizeof note.text)
+        note.text[length++] = *text++;
+    note.text[length] = 0;
+}
+
+void append(crt_note &note, size_t &length, int value)
+{
+    char digits[12];
+    char *at = digits + sizeof digits;
+    *--at = 0;
+    unsigned left = value < 0 ? 0u : static_cast<unsigned>(value);
+    do
+        *--at = static_cast<char>('0' + left % 10);
+    while ((left /= 10) != 0);
+    append(note, length, at);
 }
 
 // Floor division, for the rows above the first line's centre.
@@ -40,11 +61,11 @@ int64_t floor_div(int64_t a, int64_t b)
 
 } // namespace
 
-bool parse_picture_look(const std::string &name, picture_look &look)
+bool parse_picture_look(const char *name, picture_look &look)
 {
-    if (name == "sharp")
+    if (strcmp(name, "sharp") == 0)
         look = picture_look::sharp;
-    else if (name == "crt")
+    else if (strcmp(name, "crt") == 0)
         look = picture_look::crt;
     else
         return false;
@@ -58,10 +79,16 @@ picture_look drawn_look(picture_look wanted, int rows)
     return picture_look::sharp;
 }
 
-std::string crt_fallback_note(int rows)
+crt_note crt_fallback_note(int rows)
 {
-    return "the crt look needs a picture " + std::to_string(crt_least_rows_per_scan_line * vga_scan_lines) +
-           " pixels high or more; at " + std::to_string(rows) + " it is sharp";
+    crt_note note{};
+    size_t length = 0;
+    append(note, length, "the crt look needs a picture ");
+    append(note, length, crt_least_rows_per_scan_line * vga_scan_lines);
+    append(note, length, " pixels high or more; at ");
+    append(note, length, rows);
+    append(note, length, " it is sharp");
+    return note;
 }
 
 crt_beams::crt_beams(int rows)

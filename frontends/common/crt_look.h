@@ -18,7 +18,6 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <string>
 #include <vector>
 
 #include "frontends/common/rgb_image.h"
@@ -29,7 +28,7 @@ enum class picture_look {
 };
 
 // "sharp" or "crt"; false for any other name.
-bool parse_picture_look(const std::string &name, picture_look &look);
+bool parse_picture_look(const char *name, picture_look &look);
 
 // Output rows to a scan line, at least, for the crt look: one for the lit
 // line and one for each side of the gap.
@@ -40,8 +39,12 @@ picture_look drawn_look(picture_look wanted, int rows);
 
 // The one line a viewer says, once, when it draws sharp in place of crt:
 // "the crt look needs a picture 1200 pixels high or more; at 1080 it is
-// sharp".
-std::string crt_fallback_note(int rows);
+// sharp". Plain characters, so that the web page's program needs no
+// strings or formatted output for it.
+struct crt_note {
+    char text[96];
+};
+crt_note crt_fallback_note(int rows);
 
 // One beam's part in an output row: the scan line it draws (-1 for none)
 // and the table of what it makes of each channel value there.

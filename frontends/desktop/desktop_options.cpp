@@ -59,7 +59,7 @@ bool parse_desktop_options(int argc, char **argv, desktop_options &options, std:
                 return false;
             }
             const std::string value = argv[++i];
-            if (!parse_picture_look(value, options.look)) {
+            if (!parse_picture_look(value.c_str(), options.look)) {
                 error = "--look is sharp or crt, not \"" + value + "\"";
                 return false;
             }

@@ -380,7 +380,7 @@ void display_window::show(const display_snapshot &display)
     SDL_GetWindowSizeInPixels(window_, &output.width, &output.height);
     const int rows = letterbox_4_3(output).height;
     if (drawn_look(look_, rows) == picture_look::sharp) {
-        fprintf(stderr, "scroller: %s\n", crt_fallback_note(rows).c_str());
+        fprintf(stderr, "scroller: %s\n", crt_fallback_note(rows).text);
         said_look_falls_back_ = true;
     }
 }

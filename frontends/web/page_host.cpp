@@ -75,7 +75,7 @@ void page_host::show(emulated_pc &pc)
               static_cast<double>(frame_));
 }
 
-std::string page_host::set_look(picture_look look, int rows)
+bool page_host::set_look(picture_look look, int rows)
 {
     const bool crt = drawn_look(look, rows) == picture_look::crt;
     if (look != look_ || rows != rows_ || crt != (beams_ != nullptr)) {
@@ -84,7 +84,7 @@ std::string page_host::set_look(picture_look look, int rows)
     }
     look_ = look;
     rows_ = rows;
-    return look == picture_look::crt && !crt ? crt_fallback_note(rows) : std::string();
+    return look == picture_look::crt && !crt;
 }
 
 void page_host::light_lines(bool all)

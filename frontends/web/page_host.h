@@ -8,7 +8,6 @@
 #include <stdint.h>
 
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "frontends/common/crt_look.h"
@@ -31,9 +30,8 @@ public:
     void show(emulated_pc &pc);
     // The look asked for, and how many rows of the screen's own pixels the
     // picture fills: crt where there is room for it, from the next picture
-    // on. Returns the note to show once when crt falls back to sharp, or
-    // an empty one.
-    std::string set_look(picture_look look, int rows);
+    // on. Returns whether crt, asked for, falls back to sharp there.
+    bool set_look(picture_look look, int rows);
     // The frame as scroller-record --png writes it: 320 x 400 (720 x 400 in
     // text mode) 8-bit RGB.
     const rgb_image &frame_picture(const emulated_pc &pc);

@@ -3,8 +3,6 @@
 #include <emscripten.h>
 #include <string.h>
 
-#include <string>
-
 #include "frontends/common/program_run.h"
 #include "frontends/web/page_host.h"
 #include "platform/emulated/machine.h"
@@ -64,10 +62,12 @@ EMSCRIPTEN_KEEPALIVE void page_remove_font()
 // look of another name, which changes nothing).
 EMSCRIPTEN_KEEPALIVE const char *page_set_look(const char *name, int rows)
 {
-    static std::string note;
+    static crt_note note;
     picture_look look;
-    note = parse_picture_look(name, look) ? host.set_look(look, rows) : std::string();
-    return note.c_str();
+    note = {};
+    if (parse_picture_look(name, look) && host.set_look(look, rows))
+        note = crt_fallback_note(rows);
+    return note.text;
 }
 
 // The frame as the recorder's PNG holds it: width x 400 RGB bytes, the
