@@ -18,7 +18,13 @@ struct partial_output {
 constexpr int partial_output_slots = 16;
 partial_output partial_outputs[partial_output_slots];
 
-constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int write_failure_signals[] = {SIGPIPE, SIGXFSZ};
+
+// Beside the target, and short, so that a target of any length the file
+// system takes has a temporary name it takes too.
+constexpr char temporary_name[] = ".XXXXXX.tmp";
+constexpr int temporary_suffix_length = 4; // ".tmp"
 
 // Holds the cleanup signals off while the list and the files on it change
 // together, so that no temporary file exists off the list.
@@ -96,7 +102,8 @@ bool safe_output_file::open(const std::string &path, std::string &error)
         error = "can't write " + path + ": it exists and is not a regular file";
         return false;
     }
-    std::string pattern = path + ".XXXXXX";
+    const size_t slash = path.rfind('/');
+    std::string pattern = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + temporary_name;
     if (pattern.size() >= PATH_MAX) {
         error = failure(ENAMETOOLONG);
         return false;
@@ -108,7 +115,8 @@ bool safe_output_file::open(const std::string &path, std::string &error)
         error = failure(EMFILE);
         return false;
     }
-    const int descriptor = mkstemp(pattern.data());
+    // Created only where no file is (O_EXCL), with a new name on a collision.
+    const int descriptor = mkstemps(pattern.data(), temporary_suffix_length);
     if (descriptor < 0) {
         error = failure(errno);
         return false;
@@ -170,8 +178,15 @@ void safe_output_file::abandon()
     temporary_path_.clear();
 }
 
+void ignore_write_failure_signals()
+{
+    for (const int number : write_failure_signals)
+        signal(number, SIG_IGN);
+}
+
 void remove_partial_outputs_on_signals()
 {
+    ignore_write_failure_signals();
     struct sigaction cleanup {};
     cleanup.sa_handler = remove_partial_outputs_and_end;
     sigemptyset(&cleanup.sa_mask);

@@ -1,12 +1,13 @@
 // An output file that appears whole or not at all.
 //
-// It is written under a temporary name beside its target (TARGET.XXXXXX) and
-// renamed over the target on commit, so a reader never sees it half written
-// and a failed write leaves the old file as it was. A target that exists and
-// is not a regular file (a device, a FIFO, a directory, a socket) is refused
-// and never opened. Until it is committed or abandoned, the temporary file is
-// on a list of partial outputs that remove_partial_outputs_on_signals()
-// clears when the process is interrupted.
+// It is written under a short temporary name beside its target
+// (.XXXXXX.tmp in the target's folder) and renamed over the target on
+// commit, so a reader never sees it half written and a failed write leaves
+// the old file as it was. A target that exists and is not a regular file (a
+// device, a FIFO, a directory, a socket) is refused and never opened. Until
+// it is committed or abandoned, the temporary file is on a list of partial
+// outputs that remove_partial_outputs_on_signals() clears when the process
+// is interrupted.
 //
 //     safe_output_file out;
 //     if (!out.open(path, error)) ...
@@ -53,7 +54,13 @@ private:
     int write_errno_ = 0;
 };
 
-// From now on SIGINT, SIGTERM and SIGHUP remove every partial output, then
-// end the process as the signal would have, so its parent (a shell shows
-// 128 + the signal's number) sees what ended it.
+// From now on SIGPIPE and SIGXFSZ are ignored: a write to a closed pipe or
+// socket, or past the file size limit, fails with EPIPE or EFBIG instead of
+// ending the process, and the program handles it as any failed write.
+void ignore_write_failure_signals();
+
+// The same, and from now on SIGINT, SIGTERM, SIGHUP and SIGQUIT remove every
+// partial output, then end the process as the signal would have, so its
+// parent (a shell shows 128 + the signal's number) sees what ended it. A
+// program that writes outputs calls this before it opens the first.
 void remove_partial_outputs_on_signals();

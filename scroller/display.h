@@ -10,4 +10,8 @@ constexpr uint8_t scan_lines_per_row_less_one = 0x10;
 // Red, green and blue of entries 0 to 47, 6 bits each.
 extern const uint8_t palette_table[palette_entries * 3];
 
+// Mode 13h, its frame buffer cleared, rows stretched and the palette loaded.
 void set_up_display();
+// Shows each frame-buffer row on 17 scan lines, keeping the rest of Maximum
+// Scan Line as it stands.
+void stretch_rows();

@@ -76,6 +76,11 @@ TEST_F(recorder_run, font_files_good_and_bad)
          "0 retraces, mode 03h, return code 1"},
         {"dangling link", [](recorder_run &r) { fs::create_symlink("nowhere", r.directory / "font.dat"); }, 1,
          failure_text, "return code 1"},
+        // A regular file that opens but fails every read, even for root: the
+        // recorder's own memory from address 0, which is never mapped.
+        {"reads fail after the open",
+         [](recorder_run &r) { fs::create_symlink("/proc/self/mem", r.directory / "font.dat"); }, 1, failure_text,
+         "0 retraces, mode 03h, return code 1"},
         {"empty", [](recorder_run &r) { r.write_font(0); }, 0, "", full_run + ", mode 03h, return code 0"},
         {"short", [](recorder_run &r) { r.write_font(1000); }, 0, "", full_run},
         {"exact", [](recorder_run &r) { r.write_font(font_file_size); }, 0, "", full_run},

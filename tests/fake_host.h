@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 class fake_host : public pc_host {
 public:
     std::map<std::string, std::vector<uint8_t>> files;
+    // Files that open but whose every read fails, as on a failing disk.
+    std::set<std::string> unreadable;
     std::string output;
     int retraces = 0;
     // Called at each retrace before the clock advances, with its number.
@@ -35,13 +38,15 @@ public:
         auto found = files.find(name);
         if (found == files.end())
             return -1;
-        open_.push_back({&found->second, 0});
+        open_.push_back({&found->second, 0, unreadable.contains(name)});
         return static_cast<int>(open_.size() - 1);
     }
 
     bool read_file(int file, uint8_t *buffer, uint16_t count) override
     {
         open_file_state &state = open_.at(static_cast<size_t>(file));
+        if (state.unreadable)
+            return false;
         size_t n = std::min<size_t>(count, state.data->size() - state.position);
         std::copy_n(state.data->begin() + static_cast<long>(state.position), n, buffer);
         state.position += n;
@@ -60,6 +65,7 @@ private:
     struct open_file_state {
         const std::vector<uint8_t> *data;
         size_t position;
+        bool unreadable;
     };
     std::vector<open_file_state> open_;
 };

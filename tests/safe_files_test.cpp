@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -150,11 +151,42 @@ auto with_font(std::function<void(const fs::path &)> more = nullptr)
 
 const std::string old_png = "an older picture, kept";
 
-void expect_old_png(const fs::path &directory)
+// That a file is there still, as it was.
+auto kept(const char *name, const std::string &bytes)
 {
-    if (fs::exists(directory / "keep.png")) {
-        EXPECT_EQ(read_whole(directory / "keep.png"), old_png);
-    }
+    return [=](const fs::path &directory) {
+        if (fs::exists(directory / name)) {
+            EXPECT_EQ(read_whole(directory / name), bytes);
+        }
+    };
+}
+
+mode_t permissions_of(const fs::path &path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// An old file of odd permissions, which a replacement keeps.
+auto old_file(const char *name, const std::string &bytes, mode_t permissions = 0604)
+{
+    return [=](const fs::path &directory) {
+        write_whole(directory / name, bytes);
+        ASSERT_EQ(chmod((directory / name).c_str(), permissions), 0);
+    };
+}
+
+// The longest name the file system takes, with room for nothing more.
+std::string longest_name(const std::string &ending)
+{
+    return std::string(255 - ending.size(), 'n') + ending;
+}
+
+// A line of sh that runs `command` with its standard output a pipe whose
+// reader has already gone, and ends with its exit code.
+std::string into_a_closed_pipe(const std::string &command)
+{
+    return "{ sleep 1; " + command + "; echo $? >code; } | true; read code <code; rm code; exit $code";
 }
 
 TEST(safe_files, outputs_inputs_and_exit_codes)
@@ -171,13 +203,28 @@ TEST(safe_files, outputs_inputs_and_exit_codes)
         {"--final-png on a FIFO", with_font([](const fs::path &d) { make_fifo(d / "out.png"); }),
          record + "--quiet --final-png out.png", 4, "", "can't write out.png: it exists and is not a regular file",
          {{"font.dat", "file"}, {"out.png", "fifo"}}},
-        {"--final-png over a PNG, the write failing",
-         with_font([](const fs::path &d) { write_whole(d / "keep.png", old_png); }),
-         "trap '' XFSZ; ulimit -f 1; " + record + "--quiet --final-png keep.png", 4, "",
-         "can't write keep.png: File too large", {{"font.dat", "file"}, {"keep.png", "file"}}, expect_old_png},
-        {"--final-png over a PNG", with_font([](const fs::path &d) { write_whole(d / "keep.png", old_png); }),
-         record + "--quiet --final-png keep.png", 0, "", "", {{"font.dat", "file"}, {"keep.png", "file"}},
-         [](const fs::path &d) { EXPECT_EQ(read_png(d / "keep.png").value_or(rgb_image{}).width, 720); }},
+        // The file size limit is a failed write, not the end of the program.
+        {"--final-png over a PNG, the write failing", with_font(old_file("keep.png", old_png)),
+         "ulimit -f 1; " + record + "--quiet --final-png keep.png", 4, "", "can't write keep.png: File too large",
+         {{"font.dat", "file"}, {"keep.png", "file"}}, kept("keep.png", old_png)},
+        {"--gif over a GIF, the write failing", with_font(old_file("keep.gif", "an older GIF, kept")),
+         "ulimit -f 100; " + record + "--quiet --gif keep.gif", 4, "", "can't write keep.gif: File too large",
+         {{"font.dat", "file"}, {"keep.gif", "file"}}, kept("keep.gif", "an older GIF, kept")},
+        {"--final-png over a PNG", with_font(old_file("keep.png", old_png)), record + "--quiet --final-png keep.png",
+         0, "", "", {{"font.dat", "file"}, {"keep.png", "file"}},
+         [](const fs::path &d) {
+             EXPECT_EQ(read_png(d / "keep.png").value_or(rgb_image{}).width, 720);
+             EXPECT_EQ(permissions_of(d / "keep.png"), 0604u);
+         }},
+        {"--final-png, a new file", with_font(), "umask 027; " + record + "--quiet --final-png new.png", 0, "", "",
+         {{"font.dat", "file"}, {"new.png", "file"}},
+         [](const fs::path &d) { EXPECT_EQ(permissions_of(d / "new.png"), 0640u); }},
+        {"--final-png with the longest name", with_font(), record + "--quiet --final-png " + longest_name(".png"), 0,
+         "", "", {{"font.dat", "file"}, {longest_name(".png"), "file"}}},
+        // What the program writes to standard output is lost, as on DOS;
+        // the outputs are not left half written.
+        {"--gif and --webp with no font, standard output a closed pipe", [](const fs::path &) {},
+         into_a_closed_pipe(record + "--gif a.gif --webp b.webp"), 1, "", "no GIF or WebP written", {}},
         {"--png frame on a FIFO", with_font([](const fs::path &d) {
              fs::create_directory(d / "frames");
              make_fifo(d / "frames" / "frame-00003.png");
@@ -190,12 +237,21 @@ TEST(safe_files, outputs_inputs_and_exit_codes)
                            {"frame-00001.png", "file"}, {"frame-00002.png", "file"}, {"frame-00003.png", "fifo"}}));
          }},
         {"--png frame, the write failing", with_font([](const fs::path &d) { fs::create_directory(d / "frames"); }),
-         "trap '' XFSZ; ulimit -f 1; " + record + "--quiet --png frames", 4, "", "File too large",
+         "ulimit -f 1; " + record + "--quiet --png frames", 4, "", "File too large",
          {{"font.dat", "file"}, {"frames", "directory"}},
          [](const fs::path &d) { EXPECT_EQ(sorted_file_names(d / "frames"), std::vector<std::string>{}); }},
         {"font-tool build on a FIFO", [](const fs::path &d) { make_fifo(d / "font.dat"); },
          font_tool + "build '" GLYPH_SOURCE "' font.dat", 1, "", "can't write font.dat: it exists and is not",
          {{"font.dat", "fifo"}}},
+        {"font-tool build over a font, the write failing", old_file("font.dat", "an older font, kept"),
+         "ulimit -f 1; " + font_tool + "build '" GLYPH_SOURCE "' font.dat", 1, "",
+         "can't write font.dat: File too large", {{"font.dat", "file"}}, kept("font.dat", "an older font, kept")},
+        {"font-tool build with the longest name", [](const fs::path &) {},
+         font_tool + "build '" GLYPH_SOURCE "' " + longest_name(".dat"), 0, "", "",
+         {{longest_name(".dat"), "file"}}},
+        {"font-tool dump into a closed pipe", [](const fs::path &) {},
+         into_a_closed_pipe(font_tool + "dump '" BUILT_FONT "'"), 1, "",
+         "font-tool: can't write standard output: Broken pipe", {}},
 
         // Inputs: a font.dat that is no plain file is the font failure, at
         // once; a link to a good one is followed.
@@ -305,17 +361,23 @@ TEST(safe_files, device_copies_are_refused_and_left_as_they_are)
 
 TEST(safe_files, an_interrupted_recording_leaves_only_whole_files)
 {
-    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+    // SIGQUIT's core dump would be a file in the directory, and is not what
+    // is tested.
+    const rlimit no_core{0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(strsignal(number));
         const temporary_directory scratch("scroller-safe-files");
         const fs::path &directory = scratch.path();
         write_whole(directory / "font.dat", good_font());
         child_process recorder;
         ASSERT_TRUE(recorder.start(
-            {.argv = {SCROLLER_RECORD, "--quiet", "--gif", "run.gif", "--png", "frames", "--final-png", "end.png"},
+            {.argv = {SCROLLER_RECORD, "--quiet", "--gif", "run.gif", "--webp", "run.webp", "--png", "frames",
+                      "--final-png", "end.png"},
              .directory = directory}))
             << recorder.error();
-        // Well into the run, with frames written and the GIF under way.
+        // Well into the run, with frames written and the GIF and the WebP
+        // under way.
         const fs::path tenth = directory / "frames" / "frame-00010.png";
         while (!fs::exists(tenth) && recorder.running())
             std::this_thread::sleep_for(5ms);

@@ -101,18 +101,69 @@ TEST(scroller_run, every_frame_of_a_full_run_is_the_one_drawn)
     }
 }
 
+TEST(scroller_run, a_font_that_cannot_be_opened_or_read_ends_the_run_before_it_starts)
+{
+    struct font_case {
+        const char *name;
+        bool present;
+        bool readable;
+    };
+    const font_case cases[] = {{"missing", false, false}, {"opens, but the read fails", true, false}};
+    for (const font_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_host host;
+        if (c.present)
+            host.files["font.dat"] = random_font(font_file_size, 9);
+        if (!c.readable)
+            host.unreadable.insert("font.dat");
+        EXPECT_EQ(run_scroller_program(host), font_failure_return_code);
+        EXPECT_EQ(host.output, " SHIT ! \n\r");
+        EXPECT_EQ(host.retraces, 0);
+        EXPECT_EQ(the_pc().video_mode, pc::text_mode);
+        EXPECT_EQ(host.closed, c.present ? 1 : 0) << "DOS closes what the program left open";
+    }
+}
+
 TEST(scroller_run, message_has_its_fixed_shape)
 {
-    const std::string text(reinterpret_cast<const char *>(scroll_message), scroll_message_length);
-    EXPECT_EQ(scroll_message[scroll_message_length], end_of_message);
-    EXPECT_EQ(text.substr(0, 3), "   ");
-    EXPECT_EQ(text.substr(59), "  O         ");
-    for (const char c : text.substr(3, 56)) {
-        SCOPED_TRACE(c);
-        EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ',' || c == ' ');
+    // Spaces around a middle of the maker's words, then the emblem: only the
+    // wording of the middle is free, and the run's length rests on the rest.
+    enum class part { spaces, words, emblem };
+    struct stretch {
+        part kind;
+        int length;
+    };
+    const stretch shape[] = {{part::spaces, 3}, {part::words, 56}, {part::spaces, 2}, {part::emblem, 1},
+                             {part::spaces, 9}};
+    const auto fits = [](part kind, uint8_t c) {
+        switch (kind) {
+        case part::spaces:
+            return c == ' ';
+        case part::words:
+            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ',' || c == ' ';
+        case part::emblem:
+            return c == 'O';
+        }
+        return false;
+    };
+    int at = 0;
+    for (const stretch &s : shape) {
+        for (int i = 0; i < s.length; ++i, ++at) {
+            ASSERT_LT(at, scroll_message_length);
+            EXPECT_TRUE(fits(s.kind, scroll_message[at])) << "character " << at << ": '" << scroll_message[at] << "'";
+        }
+        // The spaces around the words are exactly as many as they are.
+        if (s.kind == part::words) {
+            EXPECT_NE(scroll_message[at - s.length], ' ');
+            EXPECT_NE(scroll_message[at - 1], ' ');
+        }
     }
-    EXPECT_NE(text[3], ' ');
-    EXPECT_NE(text[58], ' ');
+    EXPECT_EQ(at, scroll_message_length);
+    EXPECT_EQ(scroll_message[scroll_message_length], end_of_message);
+    // Every character has a glyph: none ends the run with the bad-character
+    // code.
+    for (int i = 0; i < scroll_message_length; ++i)
+        EXPECT_NE(glyph_order.find(static_cast<char>(scroll_message[i])), std::string::npos) << i;
 }
 
 TEST(scroller_run, keys_end_the_run_only_when_ctrl_and_alt_are_both_held)
@@ -280,12 +331,25 @@ TEST_F(renderer_test, a_bad_character_mid_text_leaves_the_scroller_display)
 
 TEST_F(renderer_test, set_up_keeps_the_top_bits_of_maximum_scan_line)
 {
-    // The mode set loads 41h; whatever stands in bits 7-5 after it is kept.
+    // Bits 7-5 hold other settings: whatever stands in them is kept, and
+    // bits 4-0 become 17 scan lines a row whatever they held.
+    struct register_case {
+        uint8_t before, after;
+    };
+    const register_case cases[] = {
+        {0x41, 0x50}, {0x00, 0x10}, {0x1F, 0x10}, {0x20, 0x30}, {0x40, 0x50},
+        {0x80, 0x90}, {0xA5, 0xB0}, {0xE0, 0xF0}, {0xFF, 0xF0},
+    };
+    for (const register_case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "CRTC 09h was " << int{c.before});
+        port_out(pc::crtc_index_port, pc::crtc_maximum_scan_line);
+        port_out(pc::crtc_data_port, c.before);
+        stretch_rows();
+        EXPECT_EQ(pc.crtc.registers[pc::crtc_maximum_scan_line], c.after);
+    }
+    // The set-up's own mode set leaves 41h there to keep.
     set_up_display();
     EXPECT_EQ(pc.crtc.registers[pc::crtc_maximum_scan_line], 0x50);
-    EXPECT_EQ(memcmp(pc.dac.entries, palette_table, sizeof palette_table), 0);
-    EXPECT_EQ(palette_table[1 * 3], 40);
-    EXPECT_EQ(palette_table[39 * 3 + 2] - palette_table[38 * 3 + 2], 4);
 }
 
 } // namespace

@@ -14,13 +14,12 @@
 constexpr int graphics_image_width = pc::screen_width;
 constexpr int text_image_width = 720;
 
-// Mode 13h: 320 x 400, scan line s showing frame-buffer row
-// s / (CRTC 09h bits 4-0, plus 1), black past row 199. Text mode: 720 x 400
-// black.
+// Mode 13h: 320 x 400, each scan line the frame-buffer row it shows
+// (scan_line_rows.h) in the DAC's colours. Text mode: 720 x 400 black.
 void render_display(const display_snapshot &display, rgb_image &image);
 
 // The same picture as palette indexes (320 x 400), for formats with a
-// colour map; rows past 199 use index 0. Mode 13h only.
+// colour map; lines that show no row use index 0. Mode 13h only.
 void render_display_indexes(const display_snapshot &display, std::vector<uint8_t> &indexes);
 
 // Scan lines [first, end) of a picture.

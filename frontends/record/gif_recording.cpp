@@ -6,6 +6,7 @@
 
 #include "frontends/common/display_image.h"
 #include "frontends/common/vga_timing.h"
+#include "platform/emulated/dac_colours.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ void pack_colours(const gif_palette &palette, uint32_t (&packed)[256])
 {
     for (int i = 0; i < 256; ++i) {
         const GifColorType &colour = palette.colours[i];
-        packed[i] = uint32_t{colour.Red} << 16 | uint32_t{colour.Green} << 8 | colour.Blue;
+        packed[i] = packed_colour({colour.Red, colour.Green, colour.Blue}, pixel_packing{});
     }
 }
 
@@ -106,10 +107,10 @@ void gif_recording::take(const display_snapshot &display, const gif_palette &pal
     unseen_ = {};
 }
 
-bool gif_recording::write_pending(uint64_t shown_until, std::string &error)
+bool gif_recording::write_pending(uint64_t end_retrace, std::string &error)
 {
     const int64_t start = vga_frame_start_centiseconds(static_cast<int64_t>(pending_from_ - origin_));
-    const int64_t end = vga_frame_start_centiseconds(static_cast<int64_t>(shown_until - origin_));
+    const int64_t end = vga_frame_start_centiseconds(static_cast<int64_t>(end_retrace - origin_));
     gif_frame frame;
     for (const scan_line_run &run : scan_line_runs(pending_mode_, pending_maximum_scan_line_))
         for (int line = run.first; line < run.first + run.count; ++line)

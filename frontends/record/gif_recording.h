@@ -45,7 +45,8 @@ private:
     // The snapshot becomes the waiting frame: the rows stored to since the
     // last one are copied, or every row when the whole picture was compared.
     void take(const display_snapshot &display, const gif_palette &palette, bool every_row);
-    bool write_pending(uint64_t shown_until, std::string &error);
+    // Writes the waiting frame, its time lasting until retrace end_retrace.
+    bool write_pending(uint64_t end_retrace, std::string &error);
 
     std::string path_;
     gif_file file_;

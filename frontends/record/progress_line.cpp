@@ -16,7 +16,7 @@ progress_line::progress_line(bool wanted, uint64_t total)
 {
 }
 
-void progress_line::show(uint64_t done)
+void progress_line::update(uint64_t done)
 {
     if (!enabled_ || done % frames_between_updates != 0)
         return;

@@ -7,12 +7,13 @@
 class progress_line {
 public:
     progress_line(bool wanted, uint64_t total);
-    void show(uint64_t done);
+    // Writes "frame done/total" over the line, every few frames.
+    void update(uint64_t done);
     // Leaves the line blank for what follows.
     void clear();
 
 private:
     bool enabled_;
     uint64_t total_;
-    int width_ = 0; // of the text last shown
+    int width_ = 0; // of the text last written
 };

@@ -94,7 +94,7 @@ void recorder_host::on_retrace_poll(emulated_pc &pc)
         if (!options_.webp.empty() && !webp_.add(retraces_, display, error))
             throw record_output_error(error);
     }
-    progress_.show(retraces_);
+    progress_.update(retraces_);
     set_keyboard_flags(pc, options_.keys.flags_after(retraces_), 0);
     frame_clock_advance(pc.clock);
 }

@@ -14,9 +14,12 @@
 
 #include "frontends/common/display_image.h"
 #include "host/safe_output_file.h"
+#include "platform/emulated/dac_colours.h"
 
 constexpr int webp_width = graphics_image_width;
 constexpr int webp_height = vga_scan_lines;
+// libwebp's ARGB pixels, 0xAARRGGBB.
+constexpr pixel_packing webp_pixel_packing{16, 8, 0, 0xFF000000};
 
 class webp_file {
 public:
@@ -28,8 +31,8 @@ public:
 
     bool open(const std::string &path, std::string &error);
 
-    // The next frame's webp_width x webp_height pixels, 0xAARRGGBB, row by
-    // row; valid while open.
+    // The next frame's webp_width x webp_height pixels, webp_pixel_packing,
+    // row by row; valid while open.
     uint32_t *pixels() { return picture_.argb; }
     // Adds what pixels() holds as a frame shown from start_ms on, counted
     // from the first frame's 0 and increasing.

@@ -11,20 +11,17 @@
 
 namespace {
 
-// WebP's ARGB, alpha on top.
-constexpr pixel_packing argb{16, 8, 0, 0xFF000000};
-
 // The picture --png writes, as WebP pixels: DAC colours widened the same
 // way; text mode, which is not drawn, black.
 void render_pixels(const display_snapshot &display, std::vector<uint8_t> &indexes, uint32_t *pixels)
 {
     const size_t count = static_cast<size_t>(webp_width) * webp_height;
     if (display.video_mode != pc::graphics_mode) {
-        std::fill(pixels, pixels + count, argb.opaque);
+        std::fill(pixels, pixels + count, webp_pixel_packing.opaque);
         return;
     }
     uint32_t colours[dac_entries];
-    dac_colour_table(display.dac, argb, colours);
+    dac_colour_table(display.dac, webp_pixel_packing, colours);
     render_display_indexes(display, indexes);
     for (size_t i = 0; i < count; ++i)
         pixels[i] = colours[indexes[i]];

@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -152,6 +153,29 @@ TEST_F(font_png, a_shuffled_palette_maps_back_to_the_programs_indexes)
     EXPECT_EQ(dumped.standard_output, source);
 }
 
+TEST_F(font_png, a_short_palette_maps_to_its_last_entry_and_no_further)
+{
+    // 31 entries, the program's but for the last, which shows what the
+    // program shows as 47: index 30 comes back as 47, and 31 to 47, past the
+    // palette's end, as they stand. The glyphs use 30 and 31.
+    std::string palette;
+    for (int entry = 0; entry < 31; ++entry)
+        for (int c = 0; c < 3; ++c)
+            palette += font[colour_map_offset + (entry == 30 ? 47 : entry) * 3 + 2 - c];
+    std::string raw, expected = font;
+    for (uint32_t row = 0; row < height; ++row) {
+        raw += '\0'; // no filter
+        raw += font.substr(bitmap_offset + row * width, width);
+    }
+    std::replace(expected.begin() + bitmap_offset, expected.end(), '\x1E', '\x2F');
+    write_whole(directory / "short.png", png_file(width, height, 3, chunk("PLTE", palette), raw));
+    write_whole(directory / "expected.dat", expected);
+
+    const run_result dumped = tool("dump short.png");
+    ASSERT_EQ(dumped.exit_code, 0) << dumped.standard_error;
+    EXPECT_EQ(dumped.standard_output, tool("dump expected.dat").standard_output);
+}
+
 TEST_F(font_png, a_colour_the_program_does_not_have_is_refused_with_its_place)
 {
     write_whole(directory / "font.dat", font);
@@ -169,46 +193,68 @@ TEST_F(font_png, a_colour_the_program_does_not_have_is_refused_with_its_place)
     }
 }
 
+// The header of an 800 x 20 indexed PNG, then a chunk of the given type that
+// declares `length` bytes of data and holds 100.
+std::string chunk_past_the_end(const char *type, uint32_t length)
+{
+    const std::string header = big_endian(width) + big_endian(height) + std::string{8, 3, 0, 0, 0};
+    return signature + chunk("IHDR", header) + big_endian(length) + type + std::string(100, 'x');
+}
+
 TEST_F(font_png, truncated_and_oversized_pngs_are_refused_in_bounded_time_and_memory)
 {
     write_whole(directory / "font.dat", font);
     ASSERT_EQ(tool("export font.dat font.png").exit_code, 0);
     const std::string png = read_whole(directory / "font.png");
-    const std::string zeros(100 << 20, '\0');
     const std::string header_rows = std::string(width * height + height, '\0');
 
     struct refused {
         const char *name;
         std::string bytes;
-        const char *message;
+        std::string message;
     };
-    const refused cases[] = {
-        {"cut inside the header", png.substr(0, 20), "a PNG that ends inside its header"},
-        {"cut inside the pixels", png.substr(0, png.size() / 2), "ends before its last chunk"},
-        {"cut before the end chunk", png.substr(0, png.size() - 12), "ends before its last chunk"},
-        {"a bad checksum", png.substr(0, 29) + "\xFF\xFF\xFF\xFF" + png.substr(33), "CRC"},
-        {"a column too many", png_file(width + 1, height, 3, "", header_rows), "a PNG of 801 x 20 pixels"},
-        // 100 MB of pixels that deflate to some 100 KB.
-        {"a vast picture in a small file", png_file(65535, 65535, 0, "", zeros),
-         "a PNG of 65535 x 65535 pixels, not 800 x 20"},
-        // Room for a large colour profile, but not for this.
-        {"a file of 5 MiB", png.substr(0, 33) + chunk("prVt", std::string(5 << 20, 'x')) + png.substr(33),
-         "bad.png: larger than the"},
-        {"not a PNG, and larger than any Targa font", std::string(400000, 'x'),
-         "bytes a font file may have"},
-    };
-#if defined(__SANITIZE_ADDRESS__)
-    const std::string limit; // the sanitizer's shadow memory needs more address space than any limit leaves
-#else
-    const std::string limit = "ulimit -v 65536; "; // far less than the vast picture would take
-#endif
+    const std::vector<refused> cases = [&] {
+        std::vector<refused> cases = {
+            {"cut inside the header", png.substr(0, 20), "a PNG that ends inside its header"},
+            {"cut inside the pixels", png.substr(0, png.size() / 2), "a PNG that ends inside its IDAT chunk"},
+            {"cut inside the end chunk", png.substr(0, png.size() - 1), "a PNG that ends inside its IEND chunk"},
+            {"cut before the end chunk", png.substr(0, png.size() - 12), "ends before its last chunk"},
+            {"a chunk one byte longer than the file holds",
+             png.substr(0, 33) + big_endian(1) + "tEXt" + std::string(4, '\0'),
+             "a PNG that ends inside its tEXt chunk, at byte 33"},
+            {"a chunk past the format's bound", chunk_past_the_end("tEXt", 0xFFFFFFFF),
+             "a PNG that ends inside its tEXt chunk, at byte 33"},
+            {"a chunk past the end that is no chunk type", chunk_past_the_end("\x01\x02\x03\x04", 1000),
+             "a PNG that ends inside a chunk, at byte 33"},
+            {"a bad checksum", png.substr(0, 29) + "\xFF\xFF\xFF\xFF" + png.substr(33), "CRC"},
+            {"a column too many", png_file(width + 1, height, 3, "", header_rows), "a PNG of 801 x 20 pixels"},
+            // 100 MB of pixels that deflate to some 100 KB.
+            {"a vast picture in a small file", png_file(65535, 65535, 0, "", std::string(100 << 20, '\0')),
+             "a PNG of 65535 x 65535 pixels, not 800 x 20"},
+            // Room for a large colour profile, but not for this.
+            {"a file of 5 MiB", png.substr(0, 33) + chunk("prVt", std::string(5 << 20, 'x')) + png.substr(33),
+             "bad.png: larger than the"},
+            {"not a PNG, and larger than any Targa font", std::string(400000, 'x'), "bytes a font file may have"},
+        };
+        // 141 bytes that claim 2 GiB: libpng would set that much aside for
+        // any of these before it found the file short.
+        for (const char *type : {"tEXt", "zTXt", "iTXt", "sPLT", "pCAL", "sCAL", "iCCP", "prVt", "IDAT"})
+            cases.push_back({type, chunk_past_the_end(type, 0x7FFFFFFF),
+                             std::string("a PNG that ends inside its ") + type + " chunk, at byte 33"});
+        return cases;
+    }();
+    // Measured with no limit set, so that what a fault would take shows.
     for (const refused &c : cases) {
         SCOPED_TRACE(c.name);
         write_whole(directory / "bad.png", c.bytes);
-        const run_result result = run(limit + "'" FONT_TOOL "' dump bad.png");
+        const run_result result =
+            run_to_end({.argv = {FONT_TOOL, "dump", "bad.png"}, .directory = directory, .measured = true}, run_limit);
         EXPECT_EQ(result.exit_code, 2);
         EXPECT_EQ(result.standard_output, "");
         EXPECT_NE(result.standard_error.find(c.message), std::string::npos) << result.standard_error;
+        ASSERT_TRUE(result.usage);
+        EXPECT_LT(result.usage->wall_time, std::chrono::seconds(1));
+        EXPECT_LT(result.usage->peak_memory_kib, 50 << 10);
     }
 }
 

@@ -281,6 +281,27 @@ TEST_F(font_tool, dump_takes_a_font_back_as_a_paint_program_saves_it)
         << painted.standard_error;
 }
 
+TEST_F(font_tool, a_colour_map_of_part_of_the_palette_maps_to_its_last_entry_and_no_further)
+{
+    // The font's pixels behind a colour map of entries 16 to 30, the program's
+    // but for 30, which shows what the program shows as 47: index 30 comes
+    // back as 47, and 0 below the map and 31 to 47 past its end as they stand.
+    // The glyphs use 30 and 31.
+    const std::string font = build_committed_font();
+    const std::string header = {0, 1, 1, 16, 0, 15, 0, 24, 0, 0, 0, 0, 0x20, 0x03, 0x14, 0, 8, 0x20};
+    std::string colour_map;
+    for (int entry = 16; entry < 31; ++entry)
+        colour_map += font.substr(18 + 3 * (entry == 30 ? 47 : entry), 3);
+    std::string expected = font;
+    std::replace(expected.begin() + bitmap_offset, expected.end(), '\x1E', '\x2F');
+    write_whole(directory / "part.tga", header + colour_map + font.substr(bitmap_offset));
+    write_whole(directory / "expected.dat", expected);
+
+    const run_result dumped = tool("dump part.tga");
+    ASSERT_EQ(dumped.exit_code, 0) << dumped.standard_error;
+    EXPECT_EQ(dumped.standard_output, tool("dump expected.dat").standard_output);
+}
+
 TEST_F(font_tool, dump_takes_any_file_of_the_fonts_size)
 {
     // Any header, and glyph pixels of the standard legend's indexes and 61

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "frontends/common/vga_timing.h"
+#include "platform/emulated/dac_colours.h"
+#include "scroller/display.h"
 #include "scroller/frame_loop.h"
 #include "shell/font_loader.h"
 #include "tests/record/gif_reading.h"
@@ -89,8 +91,8 @@ TEST_F(recorder_gif, the_whole_run_plays_at_the_vga_speed_and_shows_the_recorded
     EXPECT_EQ(total, std::lround(full_run_retraces * 100 / vga_frame_rate_hz)) << "the whole run at the VGA rate";
     ASSERT_NE(gif->SColorMap, nullptr);
     const GifColorType entry_1 = gif->SColorMap->Colors[1];
-    EXPECT_EQ(entry_1.Red, (40 << 2) | (40 >> 4));
-    EXPECT_EQ(entry_1.Green, 0);
+    EXPECT_EQ(entry_1.Red, widen_dac_component(palette_table[1 * 3]));
+    EXPECT_EQ(entry_1.Green, widen_dac_component(palette_table[1 * 3 + 1]));
 
     for (int frame : {0, 1, 40, 300, full_run_retraces / 2 - 1}) {
         SCOPED_TRACE(frame);

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/prctl.h>
@@ -111,7 +112,7 @@ child_process::~child_process()
 
 void child_process::close_captures()
 {
-    for (int *fd : {&output_fd_, &error_fd_}) {
+    for (int *fd : {&output_fd_, &error_fd_, &usage_fd_}) {
         if (*fd >= 0)
             close(*fd);
         *fd = -1;
@@ -132,15 +133,19 @@ bool child_process::start(const command &what)
 
     // Everything the child needs is made here: between fork and exec it
     // only makes system calls.
+    output_fd_ = unnamed_file();
+    error_fd_ = unnamed_file();
+    if (what.measured)
+        usage_fd_ = unnamed_file();
     std::vector<std::string> arguments = what.argv;
+    if (what.measured)
+        arguments.insert(arguments.begin(), {SCROLLER_MEASURED_RUN, std::to_string(usage_fd_)});
     std::vector<std::string> variables = changed_environment(what.environment);
     const std::vector<char *> c_arguments = c_strings(arguments);
     const std::vector<char *> c_variables = c_strings(variables);
     const std::string directory = what.directory.string();
-    output_fd_ = unnamed_file();
-    error_fd_ = unnamed_file();
     int report[2];
-    if (output_fd_ < 0 || error_fd_ < 0 || pipe2(report, O_CLOEXEC) != 0) {
+    if (output_fd_ < 0 || error_fd_ < 0 || (what.measured && usage_fd_ < 0) || pipe2(report, O_CLOEXEC) != 0) {
         error_ = std::string("can't prepare to run ") + what.argv[0] + ": " + strerror(errno);
         close_captures();
         return false;
@@ -169,6 +174,8 @@ bool child_process::start(const command &what)
         if (input > 2)
             close(input);
         if (what.inherited_fd >= 0 && fcntl(what.inherited_fd, F_SETFD, 0) != 0)
+            fail_in_child(report[1], 2);
+        if (usage_fd_ >= 0 && fcntl(usage_fd_, F_SETFD, 0) != 0)
             fail_in_child(report[1], 2);
         execvpe(c_arguments[0], c_arguments.data(), c_variables.data());
         fail_in_child(report[1], 3);
@@ -248,6 +255,15 @@ void child_process::terminate(std::chrono::milliseconds grace)
         stop();
 }
 
+std::optional<child_usage> child_process::usage() const
+{
+    long long milliseconds = 0;
+    long kib = 0;
+    if (usage_fd_ < 0 || sscanf(read_from_start(usage_fd_).c_str(), "%lld %ld", &milliseconds, &kib) != 2)
+        return std::nullopt;
+    return child_usage{std::chrono::milliseconds(milliseconds), kib};
+}
+
 std::string child_process::standard_output() const
 {
     return output_fd_ >= 0 ? read_from_start(output_fd_) : std::string();
@@ -275,6 +291,7 @@ run_result run_to_end(const command &what, std::chrono::milliseconds limit)
     }
     result.standard_output = child.standard_output();
     result.standard_error = child.standard_error();
+    result.usage = child.usage();
     return result;
 }
 

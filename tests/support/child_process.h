@@ -25,6 +25,13 @@ struct command {
     std::vector<environment_change> environment = {};
     int inherited_fd = -1;                // when not -1, stays open across the exec
     int signal_when_test_dies = SIGKILL;
+    bool measured = false;                // run through measured_run: usage() tells what it took
+};
+
+// What a measured child took, from its start to its end.
+struct child_usage {
+    std::chrono::milliseconds wall_time{};
+    long peak_memory_kib = 0; // its largest resident set
 };
 
 class child_process {
@@ -43,6 +50,8 @@ public:
     // The exit code (128 + the signal, for one a signal ended), or nothing
     // if it is still running after `limit` or was never started.
     std::optional<int> wait_for_exit(std::chrono::milliseconds limit);
+    // Once a measured child has ended.
+    std::optional<child_usage> usage() const;
     // To the program alone, as a user's kill does.
     void signal(int number);
     // Kills it and whatever it started, at once.
@@ -62,6 +71,7 @@ private:
     std::optional<int> exit_code_;
     int output_fd_ = -1;
     int error_fd_ = -1;
+    int usage_fd_ = -1;
     std::string error_;
 };
 
@@ -69,6 +79,7 @@ struct run_result {
     int exit_code = -1; // -1 when it didn't start or ran out of time
     std::string standard_output;
     std::string standard_error;
+    std::optional<child_usage> usage; // for a measured command that ended
 };
 
 // Runs a command to its end. One that can't start, or is still running

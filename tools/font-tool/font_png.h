@@ -20,9 +20,10 @@ bool encode_png_font(const font_bitmap &bitmap, std::vector<uint8_t> &png, std::
 // Takes the bitmap from an 800 x 20 PNG: indexed, its palette mapped to the
 // program's colours as a Targa's colour map is (colour_indexes.h), or grey,
 // RGB or RGBA whose colours are the program's (alpha is not looked at). The
-// size in its header is checked before any pixel is decoded, and libpng's
-// limits keep a PNG of another size, or with chunks that inflate past
-// `largest_png_chunk`, from taking time or memory.
+// size in its header is checked before any pixel is decoded, every chunk's
+// length against the bytes the file has before libpng sets anything aside
+// for it, and libpng's limits keep chunks that inflate past
+// `largest_png_chunk` from taking time or memory.
 bool decode_png_font(const std::vector<uint8_t> &png, font_bitmap &bitmap, std::string &error);
 
 // Ancillary chunks are kept to this once inflated: colour profiles and text

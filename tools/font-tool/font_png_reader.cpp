@@ -3,6 +3,7 @@
 #include <png.h>
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "tools/font-tool/colour_indexes.h"
@@ -17,6 +18,39 @@ constexpr int pixel_count = font_bitmap_width * font_bitmap_height;
 uint32_t big_endian_at(const std::vector<uint8_t> &bytes, size_t at)
 {
     return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+}
+
+bool is_ascii_letter(uint8_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// A chunk's length, type and checksum besides its data.
+constexpr size_t chunk_overhead = 12;
+
+// Whether every chunk up to IEND lies within the file. libpng sets aside
+// a chunk's declared length before it reads the data, and only warns when
+// that is past its limit, so a few bytes that claim 2 GiB would cost that
+// much memory before the short read is found. The format's own bound of
+// 2^31 - 1 bytes is past the end of any file read here.
+bool chunks_within_the_file(const std::vector<uint8_t> &bytes, std::string &error)
+{
+    size_t at = signature_size;
+    while (at < bytes.size()) {
+        const size_t left = bytes.size() - at;
+        if (left < chunk_overhead || big_endian_at(bytes, at) > left - chunk_overhead) {
+            const uint8_t *type = bytes.data() + at + 4;
+            const bool named = left >= 8 && std::all_of(type, type + 4, is_ascii_letter);
+            error = "a PNG that ends inside " +
+                    (named ? "its " + std::string(type, type + 4) + " chunk" : std::string("a chunk")) +
+                    ", at byte " + std::to_string(at);
+            return false;
+        }
+        if (memcmp(&bytes[at + 4], "IEND", 4) == 0)
+            break;
+        at += chunk_overhead + big_endian_at(bytes, at);
+    }
+    return true;
 }
 
 struct read_state {
@@ -124,6 +158,9 @@ bool decode_png_font(const std::vector<uint8_t> &bytes, font_bitmap &bitmap, std
                 std::to_string(font_bitmap_width) + " x " + std::to_string(font_bitmap_height);
         return false;
     }
+
+    if (!chunks_within_the_file(bytes, error))
+        return false;
 
     read_state state{&bytes, 0, {}};
     auto decoded = std::make_unique<decoded_png>();

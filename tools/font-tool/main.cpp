@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "host/safe_output_file.h"
 #include "tools/font-tool/font_file.h"
 #include "tools/font-tool/font_png.h"
 #include "tools/font-tool/glyph_source_reader.h"
@@ -140,6 +141,8 @@ int run(const std::vector<std::string> &arguments)
 
 int main(int argc, char **argv)
 {
+    // An interrupted build or export leaves no partial file behind.
+    remove_partial_outputs_on_signals();
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::bad_alloc &) {
