@@ -1,14 +1,16 @@
-// Main-thread time of the page's frames: full runs in headless Chromium,
+// Main-thread time of the page's frames: full runs in a headless browser,
 // each the median of performance.now() around the animation-frame
-// callbacks that drew a frame (the program's passes and the drawing).
-// Prints one JSON line. Usage: node bench/web_frames.mjs BUILD_DIR RUNS
+// callbacks that drew a frame (the program's passes and the drawing). The
+// timing is wrapped around the page from outside; the page holds none.
+// Prints one JSON line. Usage: node bench/web_frames.mjs BUILD_DIR RUNS [chromium|firefox]
 import path from 'node:path';
 
 import { PageSession, missingTool, waitForEnd } from '../tests/browser/page_session.mjs';
 
 const buildDir = path.resolve(process.argv[2] || 'build');
 const runs = Number(process.argv[3] || 3);
-const missing = await missingTool(buildDir);
+const engine = process.argv[4] || 'chromium';
+const missing = await missingTool(buildDir, engine);
 if (missing) {
   console.log(JSON.stringify({ missing }));
   process.exit(0);
@@ -19,14 +21,29 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
 
+// Every animation-frame callback the page asks for, timed; kept where the
+// frame the page reports drawn moved on during it.
+function timeDrawnFrames() {
+  const times = window.drawnFrameTimes = [];
+  const request = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => request((now) => {
+    const before = window.scroller && window.scroller.frame;
+    const started = performance.now();
+    callback(now);
+    if (window.scroller && window.scroller.frame !== before) times.push(performance.now() - started);
+  });
+}
+
 // Cross-origin isolation gives performance.now() its fine resolution.
-const session = await PageSession.open(path.join(buildDir, 'web'), { isolated: true });
+const session = await PageSession.open(path.join(buildDir, 'web'), { isolated: true, engine });
 const results = [];
 try {
   for (let i = 0; i < runs; ++i) {
-    const page = await session.load();
+    const page = await session.browser.newPage();
+    await page.evaluateOnNewDocument(timeDrawnFrames);
+    await page.goto(session.server.url, { waitUntil: 'load' });
     const end = await waitForEnd(page, 60000);
-    const times = await page.evaluate(() => window.scroller.frameTimes);
+    const times = await page.evaluate(() => window.drawnFrameTimes);
     const isolated = await page.evaluate(() => window.crossOriginIsolated);
     results.push({ frames: end.frame, returnCode: end.returnCode, drawn: times.length, median: median(times),
                    p90: [...times].sort((a, b) => a - b)[Math.floor(times.length * 0.9)], isolated });

@@ -1,6 +1,6 @@
 """The web page: what a visitor downloads, beside the other builds of the
-program, and the main thread's time per frame in headless Chromium, beside
-the frame's own time."""
+program, and the main thread's time per drawn frame in headless Chromium
+and Firefox, beside the frame's own time."""
 
 import gzip
 import json
@@ -16,7 +16,8 @@ from table import Row, judged, skipped
 RUNS = 3
 WEIGHT_TARGET = 64 * 1024
 SHARE_TARGET = 0.02
-PAGE_FILES = ["index.html", "scroller.js", "scroller.wasm"]
+PAGE_FILES = ["index.html", "page.js", "scroller.js"]
+ENGINES = [("chromium", "Chromium"), ("firefox", "Firefox")]
 
 
 def gzipped(path):
@@ -53,18 +54,18 @@ def weight_row(build):
     if os.path.exists(com):
         beside.append("SCROLLER.COM %s (%d bytes)" % (kib(gzipped(com)), os.path.getsize(com)))
     parts = " + ".join("%s %s" % (name, kib(size)) for name, size in sizes.items())
-    return Row("Web: page weight, html + js + wasm, gzip -9", "%s (%s)" % (kib(total), parts),
+    return Row("Web: page weight, html + scripts (WebAssembly inside), gzip -9", "%s (%s)" % (kib(total), parts),
                "gzip -9: " + ", ".join(beside) if beside else "—", "%.2f × the target" % (total / WEIGHT_TARGET),
                "< 64 KiB", judged(total < WEIGHT_TARGET), "—")
 
 
-def frame_row(build, progress):
-    measure = "Web: main-thread time per drawn frame, headless Chromium"
-    progress("web: %d full runs of the page in headless Chromium" % RUNS)
+def frame_row(build, progress, engine, engine_name):
+    measure = "Web: main-thread time per drawn frame, headless %s" % engine_name
+    progress("web: %d full runs of the page in headless %s" % (RUNS, engine_name))
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web_frames.mjs")
     try:
-        output = subprocess.run(["node", script, build, str(RUNS)], check=True, capture_output=True, text=True,
-                                timeout=300).stdout
+        output = subprocess.run(["node", script, build, str(RUNS), engine], check=True, capture_output=True,
+                                text=True, timeout=300).stdout
     except (OSError, subprocess.SubprocessError) as failure:
         return skipped(measure, "the page could not be run: %s" % failure, "< 2 % of a frame")
     result = json.loads(output.strip().splitlines()[-1])
@@ -84,4 +85,4 @@ def frame_row(build, progress):
 
 
 def rows(build, progress):
-    return [weight_row(build), frame_row(build, progress)], []
+    return [weight_row(build)] + [frame_row(build, progress, engine, name) for engine, name in ENGINES], []

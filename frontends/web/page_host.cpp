@@ -38,7 +38,7 @@ void page_host::on_retrace_poll(emulated_pc &pc)
     }
     const bool pause = page_pauses_at(static_cast<double>(frame_));
     if (due_ == frame_ || pause)
-        show(pc);
+        draw_picture(pc);
     if (pause) {
         if (page_wait_for_continue() < 0)
             abandon_run();
@@ -57,7 +57,7 @@ constexpr uint32_t opaque_black = rgba.opaque;
 
 } // namespace
 
-void page_host::show(emulated_pc &pc)
+void page_host::draw_picture(emulated_pc &pc)
 {
     // Only a picture drawn takes a snapshot, so the frames passed without
     // one hand their changes on to it.
@@ -66,11 +66,11 @@ void page_host::show(emulated_pc &pc)
     draw_lines(display);
     if (beams_ != nullptr && display.video_mode == pc::graphics_mode) {
         light_lines(all);
-        page_show(reinterpret_cast<const uint8_t *>(lit_lines_.data()), width_, rows_, false, &lit_runs_[0].top,
+        page_draw_picture(reinterpret_cast<const uint8_t *>(lit_lines_.data()), width_, rows_, false, &lit_runs_[0].top,
                   static_cast<int>(lit_runs_.size()), static_cast<double>(frame_));
         return;
     }
-    page_show(reinterpret_cast<const uint8_t *>(run_lines_.data()), width_, vga_scan_lines,
+    page_draw_picture(reinterpret_cast<const uint8_t *>(run_lines_.data()), width_, vga_scan_lines,
               display.video_mode != pc::graphics_mode, &runs_[0].top, static_cast<int>(runs_.size()),
               static_cast<double>(frame_));
 }

@@ -27,7 +27,7 @@ public:
     void write_standard_output(const uint8_t *bytes, size_t count) override;
 
     // Draws the display as it stands, e.g. the one the program left.
-    void show(emulated_pc &pc);
+    void draw_picture(emulated_pc &pc);
     // The look asked for, and how many rows of the screen's own pixels the
     // picture fills: crt where there is room for it, from the next picture
     // on. Returns whether crt, asked for, falls back to sharp there.

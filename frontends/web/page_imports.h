@@ -20,7 +20,7 @@ int page_pauses_at(double frame);
 // marked changed were drawn again since the last picture; the lines stay in
 // place, holding the picture, until the next. In text mode the program's
 // standard output shows over it.
-void page_show(const uint8_t *lines, int width, int height, int text_mode, const int32_t *runs, int run_count,
+void page_draw_picture(const uint8_t *lines, int width, int height, int text_mode, const int32_t *runs, int run_count,
                double frame);
 // The program's standard output.
 void page_write_output(const uint8_t *bytes, size_t count);

@@ -12,9 +12,9 @@ mergeInto(LibraryManager.library, {
   page_pauses_at: function (frame) {
     return Module.page.pausesAt(frame) ? 1 : 0;
   },
-  page_show__sig: 'viiiiiid',
-  page_show: function (lines, width, height, textMode, runs, runCount, frame) {
-    Module.page.show(lines, width, height, textMode !== 0, runs >> 2, runCount, frame);
+  page_draw_picture__sig: 'viiiiiid',
+  page_draw_picture: function (lines, width, height, textMode, runs, runCount, frame) {
+    Module.page.drawPicture(lines, width, height, textMode !== 0, runs >> 2, runCount, frame);
   },
   page_write_output__sig: 'vii',
   page_write_output: function (bytes, count) {

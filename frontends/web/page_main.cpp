@@ -18,13 +18,13 @@ page_host host;
 
 extern "C" {
 
-// Runs the program to its end and returns its return code, showing the
+// Runs the program to its end and returns its return code, drawing the
 // display it leaves. The page calls it asynchronously: it sleeps at every
 // retrace.
-EMSCRIPTEN_KEEPALIVE int page_run()
+EMSCRIPTEN_KEEPALIVE int page_run_to_end()
 {
     const int return_code = run_scroller_program(host);
-    host.show(the_pc());
+    host.draw_picture(the_pc());
     return return_code;
 }
 

@@ -1,6 +1,6 @@
 // When the page lets the program pass its next retrace. The page's clock is
 // the animation frame's timestamp; the browser calls the page once per
-// refresh of the display, and the pacer says which frame that refresh shows.
+// refresh of the display, and the pacer says which frame that refresh draws.
 #pragma once
 
 #include <stdint.h>
@@ -11,7 +11,7 @@ enum class page_rate {
 };
 
 // The most frames passed in one animation frame: after a tab comes back from
-// the background, the frames in between are computed, not shown, up to this
+// the background, the frames in between are computed, not drawn, up to this
 // many; a longer absence moves the clock on instead.
 constexpr int64_t page_catch_up_limit = 1024;
 
@@ -20,12 +20,12 @@ public:
     void set_rate(page_rate rate);
     page_rate rate() const { return rate_; }
 
-    // The clock starts again at the next animation frame, which shows the
+    // The clock starts again at the next animation frame, which draws the
     // frame waiting then: after a pause, or at the start of a run.
     void restart() { anchored_ = false; }
 
     // An animation frame at now_ns, with frame `waiting` (counted from 1)
-    // ready to be shown: the latest frame due by then. Below `waiting`,
+    // ready to be drawn: the latest frame due by then. Below `waiting`,
     // nothing is due yet; it is never more than page_catch_up_limit - 1
     // past it.
     int64_t latest_due(int64_t now_ns, int64_t waiting);

@@ -20,8 +20,9 @@ const contentTypes = {
 // Resolves to { server, url } once listening; files are read afresh for
 // every request, so a rebuild shows at the next reload. `isolated` adds the
 // headers that give the page a finer performance.now(), for measuring.
-export function serve(directory, { port = 0, isolated = false } = {}) {
+export async function serve(directory, { port = 0, isolated = false } = {}) {
   const root = path.resolve(directory);
+  const realRoot = await fs.realpath(root);
   const server = createServer(async (request, response) => {
     const reply = (status, text) => {
       response.writeHead(status, { 'content-type': 'text/plain; charset=utf-8' });
@@ -35,10 +36,12 @@ export function serve(directory, { port = 0, isolated = false } = {}) {
       return reply(400, 'bad address');
     }
     if (name.endsWith('/')) name += 'index.html';
-    const file = path.join(root, name);
-    if (file !== root && !file.startsWith(root + path.sep)) return reply(404, 'not found');
-    let status;
+    // Only regular files whose real path lies inside the folder: a link
+    // out of it is not followed.
+    let file, status;
     try {
+      file = await fs.realpath(path.join(root, name));
+      if (!file.startsWith(realRoot + path.sep)) return reply(404, 'not found');
       status = await fs.stat(file);
     } catch {
       return reply(404, 'not found');

@@ -17,15 +17,39 @@ test('a browser without WebAssembly gets a one-line message', async () => {
   await page.close();
 });
 
-test('URL options it can\'t read are named, and the run goes on without them', async () => {
-  const page = await session.load('?rate=fast&pause=ten,0');
-  await waitForPage(page, () => window.scroller.frame > 10);
-  const screen = await screenState(page);
-  for (const part of ['rate: "fast"', 'pause: "ten"', 'pause: "0"']) assert.ok(screen.status.includes(part), screen.status);
-  await page.keyboard.down('ControlLeft');
-  await page.keyboard.down('AltLeft');
-  assert.equal((await waitForEnd(page, 5000)).returnCode, 0);
-  await page.close();
+// The picture's box and the controls' rows, as laid out now.
+const layout = (page) => page.evaluate(() => {
+  const rect = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+  return { picture: rect('picture'), status: rect('status'), font: rect('font').bottom, view: innerHeight };
+});
+
+test('address options it can\'t read are each named once, and the run goes on without them', async (t) => {
+  const quiet = await session.load();
+  await waitForPage(quiet, () => window.scroller.frame > 0);
+  const calm = await layout(quiet);
+  await quiet.close();
+  const junk = (count) => Array.from({ length: count }, (_, i) => 'x' + i).join(',');
+  for (const c of [
+    { query: '?rate=fast&pause=ten', said: ['rate: "fast" is not vga or display', 'pause: "ten" is not a frame number'] },
+    { query: '?pause=' + junk(300), said: ['pause: 300 items are not frame numbers ("x0", "x1", "x2", …)'] },
+    { query: '?pauze=5&PAUSE=5', said: ['2 unknown options "pauze", "PAUSE"'] },
+    // The first of a repeated option counts: the run pauses at 5.
+    { query: '?pause=5&pause=10', said: ['pause: given 2 times, the first used'], pausesAt: 5 },
+  ]) {
+    await t.test(c.query.slice(0, 40), async () => {
+      const page = await session.load(c.query);
+      await waitForPage(page, (frame) => frame ? window.scroller.state === 'paused' && window.scroller.frame === frame
+                                               : window.scroller.frame > 10, c.pausesAt);
+      const status = (await screenState(page)).status;
+      for (const part of c.said)
+        assert.equal(status.split(part).length, 2, `"${part}" said once in: ${status.slice(0, 300)}`);
+      const seen = await layout(page);
+      assert.deepEqual(seen.picture, calm.picture, 'the picture keeps its size');
+      assert.equal(seen.status.height, calm.status.height, 'the status line keeps its height');
+      assert.ok(seen.font <= seen.view, 'Open a font… stays in view');
+      await page.close();
+    });
+  }
 });
 
 test('a file that can\'t be read is a font that can\'t be read: return code 1', async () => {

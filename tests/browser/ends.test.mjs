@@ -5,7 +5,7 @@ import path from 'node:path';
 import { after, test } from 'node:test';
 
 import {
-  comparePicture, record, screenState, startSession, temporaryDirectory, waitForEnd, waitForPage,
+  PageSession, comparePicture, record, screenState, startSession, temporaryDirectory, waitForEnd, waitForPage,
 } from './page_session.mjs';
 
 const { session, buildDir } = await startSession();
@@ -32,7 +32,7 @@ test('with no font beside the page: text mode, the failure text, return code 1',
   const web = path.join(buildDir, 'web');
   for (const name of await fs.readdir(web))
     if (name !== 'font.dat') await fs.copyFile(path.join(web, name), path.join(dir, name));
-  const fontless = await (await import('./page_session.mjs')).PageSession.open(dir);
+  const fontless = await PageSession.open(dir, { engine: session.engine });
   try {
     const expected = await record(buildDir, null, []);
     const page = await fontless.load();

@@ -1,6 +1,7 @@
 // The one way tests and the benchmark drive the page: a server of their own
-// on 127.0.0.1 and Debian's Chromium, headless, through puppeteer-core. It
-// also runs scroller-record for the frames the page must match.
+// on 127.0.0.1 and a browser, headless, through puppeteer-core: Debian's
+// Chromium, or its Firefox ESR over WebDriver BiDi. It also runs
+// scroller-record for the frames the page must match.
 import { execFile } from 'node:child_process';
 import { promises as fs, existsSync } from 'node:fs';
 import os from 'node:os';
@@ -17,9 +18,14 @@ export const sourceDir = path.resolve(here, '../..');
 // Exit code by which a CTest test says it was skipped.
 export const skipExitCode = 77;
 
-function findChromium() {
-  const candidates = [process.env.CHROMIUM, 'chromium', 'chromium-browser', 'google-chrome'].filter(Boolean);
-  for (const name of candidates) {
+// Each engine: the programs that may be it, and what puppeteer calls it.
+export const engines = {
+  chromium: { names: [process.env.CHROMIUM, 'chromium', 'chromium-browser', 'google-chrome'], browser: 'chrome' },
+  firefox: { names: [process.env.FIREFOX, 'firefox-esr', 'firefox'], browser: 'firefox' },
+};
+
+function findProgram(names) {
+  for (const name of names.filter(Boolean)) {
     if (name.includes('/')) {
       if (existsSync(name)) return name;
       continue;
@@ -32,17 +38,48 @@ function findChromium() {
   return null;
 }
 
-// The reason the page can't be tested here, or null.
-export async function missingTool(buildDir) {
-  if (!findChromium()) return 'Chromium was not found (scripts/install-deps test installs it)';
+// Where the browser driver's install failed, scripts/install-deps leaves
+// this file beside the lock file: one line, saying what failed.
+export const driverInstallFailed = path.join(here, '.driver-install-failed');
+
+// The reason the page can't be tested here in this engine, or null.
+export async function missingTool(buildDir, engine = 'chromium') {
+  if (!engines[engine]) return `no engine called "${engine}" (chromium or firefox)`;
+  if (!findProgram(engines[engine].names))
+    return `${engine} was not found (scripts/install-deps test installs it)`;
   try {
     await import('puppeteer-core');
   } catch {
+    if (existsSync(driverInstallFailed)) {
+      const failure = (await fs.readFile(driverInstallFailed, 'utf8')).split('\n')[0].trim();
+      return `puppeteer-core is not installed: ${failure} (scripts/install-deps test warned)`;
+    }
     return 'puppeteer-core is not installed in tests/browser (scripts/install-deps test installs it)';
   }
-  if (!existsSync(path.join(buildDir, 'web', 'scroller.wasm')))
+  if (!existsSync(path.join(buildDir, 'web', 'scroller.js')))
     return 'the web page was not built (the configure step says why)';
   return null;
+}
+
+// Where Chromium can't start its sandbox (as root, or in a container
+// without user namespaces), it runs without: the tests only load their own
+// page.
+const sandboxFailure = /sandbox/i;
+
+async function launch(puppeteer, engine) {
+  const executablePath = findProgram(engines[engine].names);
+  const common = { executablePath, headless: true, defaultViewport: { width: 1024, height: 768 },
+                   protocolTimeout: 120000 };
+  if (engine === 'firefox') return puppeteer.launch({ ...common, browser: 'firefox', args: ['--width=1024', '--height=768'] });
+  const args = ['--mute-audio', '--disable-dev-shm-usage', '--window-size=1024,768'];
+  try {
+    return await puppeteer.launch({ ...common, browser: 'chrome', args });
+  } catch (failure) {
+    if (!sandboxFailure.test(String(failure))) throw failure;
+    console.error(`note: Chromium can't start its sandbox here (${String(failure).match(/[^\n]*sandbox[^\n]*/i)[0].trim()}); ` +
+                'it runs without it');
+    return puppeteer.launch({ ...common, browser: 'chrome', args: [...args, '--no-sandbox'] });
+  }
 }
 
 // The VGA's frame rate, from its one home: the dot clock over the dots of
@@ -59,20 +96,22 @@ export async function vgaFramesPerSecond() {
 
 export class PageSession {
   // webDir: the folder to serve (build/web, or a copy changed for a test).
-  static async open(webDir, { isolated = false } = {}) {
+  static async open(webDir, { isolated = false, engine = 'chromium' } = {}) {
     const { default: puppeteer } = await import('puppeteer-core');
     const session = new PageSession();
+    session.engine = engine;
     session.server = await serve(webDir, { isolated });
-    const args = ['--mute-audio', '--disable-dev-shm-usage', '--window-size=1024,768'];
-    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-    session.browser = await puppeteer.launch({
-      executablePath: findChromium(),
-      headless: true,
-      args,
-      defaultViewport: { width: 1024, height: 768 },
-      protocolTimeout: 120000,
-    });
+    session.browser = await launch(puppeteer, engine);
     return session;
+  }
+
+  // Why this engine can't do what a case needs, or false: for a test's
+  // `skip` option. Puppeteer drives Chromium alone with device emulation
+  // (touch, a coarse pointer, a phone's screen).
+  cannot(need) {
+    if (need === 'device emulation' && this.engine !== 'chromium')
+      return `${this.engine}: puppeteer's WebDriver BiDi driver has no ${need} (the Chromium run has this case)`;
+    return false;
   }
 
   // A new tab on the page, with URL options like '?pause=5'.
@@ -95,7 +134,7 @@ export class PageSession {
 // returns the page's state object.
 export async function waitForPage(page, condition, argument, timeout = 60000) {
   await page.waitForFunction(condition, { timeout, polling: 20 }, argument);
-  return page.evaluate(() => ({ ...window.scroller, frameTimes: undefined }));
+  return page.evaluate(() => ({ ...window.scroller }));
 }
 
 export function waitForPause(page, frame, font) {
@@ -178,18 +217,19 @@ export function randomBytes(count, seed) {
   return bytes;
 }
 
-// What every test file starts with: the build folder (the first argument),
-// a skip with the reason where the tools are missing, and a session closed
-// when the file's tests are done.
+// What every test file starts with: the build folder and the engine (its
+// arguments), a skip with the reason where the tools are missing, and a
+// session closed when the file's tests are done.
 export async function startSession({ webDir } = {}) {
   const buildDir = path.resolve(process.argv[2] || 'build');
-  const missing = await missingTool(buildDir);
+  const engine = process.argv[3] || 'chromium';
+  const missing = await missingTool(buildDir, engine);
   if (missing) {
     console.log('skipped: ' + missing);
     process.exit(skipExitCode);
   }
-  const session = await PageSession.open(webDir || path.join(buildDir, 'web'));
-  return { session, buildDir };
+  const session = await PageSession.open(webDir || path.join(buildDir, 'web'), { engine });
+  return { session, buildDir, engine };
 }
 
 // The page's display and the text over it, as a user sees them.
@@ -198,10 +238,12 @@ export function screenState(page) {
     const text = document.getElementById('console');
     return {
       status: document.getElementById('status').textContent,
-      notice: document.getElementById('notice').hidden ? '' : document.getElementById('notice').textContent,
+      notice: document.getElementById('notice').hidden ? '' : document.getElementById('notice-text').textContent,
+      noticeOffersFont: !document.getElementById('notice').hidden && !document.getElementById('notice-font').hidden,
       console: text.hidden ? '' : text.textContent,
       canvas: [document.getElementById('picture').width, document.getElementById('picture').height],
-      again: !document.getElementById('again').hidden,
+      again: !document.getElementById('again').hidden && !document.getElementById('again').disabled,
+      stop: !document.getElementById('stop').hidden && !document.getElementById('stop').disabled,
     };
   });
 }

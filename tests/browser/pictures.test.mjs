@@ -6,6 +6,7 @@ import { promises as fs } from 'node:fs';
 import path from 'node:path';
 import { after, test } from 'node:test';
 
+import { openFont } from './fonts.mjs';
 import { comparePicture, randomBytes, record, startSession, waitForPage, waitForPause } from './page_session.mjs';
 
 const { session, buildDir } = await startSession();
@@ -20,27 +21,6 @@ const cases = [
   { name: 'a short random font dropped on the screen', font: randomBytes(5000, 8), via: 'drop', frames: [100, 300] },
   { name: 'an empty file dropped on the screen', font: new Uint8Array(0), via: 'drop', frames: [40] },
 ];
-
-async function openFont(page, font, via) {
-  const name = `font-${font.length}.bin`;
-  if (via === 'picker') {
-    const file = path.join(buildDir, name);
-    await fs.writeFile(file, font);
-    try {
-      await (await page.$('#font')).uploadFile(file);
-    } finally {
-      await fs.rm(file, { force: true });
-    }
-  } else {
-    await page.evaluate((name, base64) => {
-      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-      const transfer = new DataTransfer();
-      transfer.items.add(new File([bytes], name));
-      document.getElementById('screen').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
-    }, name, Buffer.from(font).toString('base64'));
-  }
-  return name;
-}
 
 for (const c of cases) {
   test(c.name, async () => {

@@ -311,18 +311,19 @@ TEST(web_archive, holds_the_page_its_code_and_the_font)
     ASSERT_EQ(listing.exit_code, 0) << listing.standard_error;
     std::vector<std::string> names = lines_of(listing.standard_output);
     std::sort(names.begin(), names.end());
-    ASSERT_EQ(names.size(), 4u) << listing.standard_output;
-    EXPECT_EQ(names[0], "font.dat");
-    EXPECT_EQ(names[1], "index.html");
-    EXPECT_TRUE(names[2].ends_with(".js")) << names[2];
-    EXPECT_TRUE(names[3].ends_with(".wasm")) << names[3];
+    // The program's WebAssembly rides inside scroller.js, so the page also
+    // runs opened from a file.
+    EXPECT_EQ(names, (std::vector<std::string>{"font.dat", "index.html", "page.js", "scroller.js"}))
+        << listing.standard_output;
 
     temporary_directory unpacked("scroller-web-archive");
     const run_result result = run({"unzip", "-q", WEB_ZIP, "-d", unpacked.path().string()});
     ASSERT_EQ(result.exit_code, 0) << result.standard_error;
     EXPECT_TRUE(read_whole(unpacked.path() / "font.dat") == read_whole(BUILT_FONT));
-    EXPECT_NE(read_whole(unpacked.path() / "index.html").find(names[2]), std::string::npos)
-        << "index.html does not load " << names[2];
+    const std::string page = read_whole(unpacked.path() / "index.html");
+    for (const char *script : {"page.js", "scroller.js"})
+        EXPECT_NE(page.find(std::string("<script src=\"") + script), std::string::npos)
+            << "index.html does not load " << script;
 }
 
 } // namespace

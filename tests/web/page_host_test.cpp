@@ -20,8 +20,8 @@ struct page_stand_in {
     std::vector<double> animation_frames_ms; // handed out in turn
     size_t next_animation_frame = 0;
     int width = 0;
-    std::vector<uint32_t> scan_lines; // the picture the page shows, RGBA
-    std::vector<double> frames_shown;
+    std::vector<uint32_t> scan_lines; // the picture the page draws, RGBA
+    std::vector<double> frames_drawn;
 };
 
 page_stand_in page;
@@ -46,7 +46,7 @@ int page_pauses_at(double)
     return 0;
 }
 
-void page_show(const uint8_t *lines, int width, int height, int, const int32_t *runs, int run_count, double frame)
+void page_draw_picture(const uint8_t *lines, int width, int height, int, const int32_t *runs, int run_count, double frame)
 {
     if (width != page.width) {
         page.width = width;
@@ -59,7 +59,7 @@ void page_show(const uint8_t *lines, int width, int height, int, const int32_t *
         for (int line = runs[0]; line < runs[0] + runs[1]; ++line)
             memcpy(&page.scan_lines[static_cast<size_t>(line) * width], run_lines + run * width, width * 4);
     }
-    page.frames_shown.push_back(frame);
+    page.frames_drawn.push_back(frame);
 }
 
 void page_write_output(const uint8_t *, size_t) {}
@@ -107,7 +107,7 @@ TEST(page_host, a_frame_drawn_after_frames_passed_undrawn_shows_what_they_change
                 frame_buffer_store(s.offset, s.value);
         host.on_retrace_poll(pc);
     }
-    ASSERT_EQ(page.frames_shown, (std::vector<double>{1, 8}));
+    ASSERT_EQ(page.frames_drawn, (std::vector<double>{1, 8}));
     const std::vector<uint32_t> expected = expected_picture(pc);
     ASSERT_EQ(page.scan_lines.size(), expected.size());
     size_t first_difference = 0;

@@ -37,20 +37,20 @@ TEST(vga_frames_begun_by, counts_the_frame_begun_at_each_boundary)
         EXPECT_EQ(vga_frames_begun_by(c.elapsed_ns), c.frames) << c.elapsed_ns;
 }
 
-// Animation frames at a display's refresh, with the run's frames shown as
-// the page shows them; what each refresh showed.
-std::vector<int64_t> shown_at_refreshes(page_pacer &pacer, double refresh_hz, int64_t &now_ns, int64_t &frame,
+// Animation frames at a display's refresh, with the run's frames drawn as
+// the page draws them; what each refresh drew.
+std::vector<int64_t> frames_drawn_at_refreshes(page_pacer &pacer, double refresh_hz, int64_t &now_ns, int64_t &frame,
                                         int64_t last_frame)
 {
-    std::vector<int64_t> shown;
+    std::vector<int64_t> drawn;
     while (frame <= last_frame) {
         const int64_t due = pacer.latest_due(now_ns, frame);
         if (due >= frame)
             frame = due + 1;
-        shown.push_back(frame - 1);
+        drawn.push_back(frame - 1);
         now_ns += static_cast<int64_t>(1e9 / refresh_hz);
     }
-    return shown;
+    return drawn;
 }
 
 TEST(page_pacer, vga_rate_holds_the_grid_at_any_refresh)
@@ -65,11 +65,11 @@ TEST(page_pacer, vga_rate_holds_the_grid_at_any_refresh)
         page_pacer pacer;
         const int64_t start_ns = 5'000'000'000;
         int64_t now_ns = start_ns, frame = 1;
-        const std::vector<int64_t> shown = shown_at_refreshes(pacer, d.refresh_hz, now_ns, frame, run_frames);
-        EXPECT_EQ(shown.front(), 1) << "the first refresh shows the first frame";
-        for (size_t i = 1; i < shown.size(); ++i) {
-            ASSERT_GE(shown[i] - shown[i - 1], 0);
-            ASSERT_LE(shown[i] - shown[i - 1], d.most_per_refresh) << "refresh " << i;
+        const std::vector<int64_t> drawn = frames_drawn_at_refreshes(pacer, d.refresh_hz, now_ns, frame, run_frames);
+        EXPECT_EQ(drawn.front(), 1) << "the first refresh draws the first frame";
+        for (size_t i = 1; i < drawn.size(); ++i) {
+            ASSERT_GE(drawn[i] - drawn[i - 1], 0);
+            ASSERT_LE(drawn[i] - drawn[i - 1], d.most_per_refresh) << "refresh " << i;
         }
         // No drift: the last frame shows at the first refresh at or after
         // its time on the grid.
@@ -86,10 +86,10 @@ TEST(page_pacer, display_rate_passes_one_frame_per_refresh)
         page_pacer pacer;
         pacer.set_rate(page_rate::display);
         int64_t now_ns = 0, frame = 1;
-        const std::vector<int64_t> shown = shown_at_refreshes(pacer, refresh_hz, now_ns, frame, 100);
-        ASSERT_EQ(shown.size(), 100u) << refresh_hz;
-        for (size_t i = 0; i < shown.size(); ++i)
-            EXPECT_EQ(shown[i], static_cast<int64_t>(i + 1));
+        const std::vector<int64_t> drawn = frames_drawn_at_refreshes(pacer, refresh_hz, now_ns, frame, 100);
+        ASSERT_EQ(drawn.size(), 100u) << refresh_hz;
+        for (size_t i = 0; i < drawn.size(); ++i)
+            EXPECT_EQ(drawn[i], static_cast<int64_t>(i + 1));
     }
 }
 
@@ -111,9 +111,9 @@ TEST(page_pacer, comes_back_from_a_stall_where_the_clock_says_within_its_bound)
         EXPECT_EQ(pacer.latest_due(s.ns, 2), 1 + s.frames_passed);
         // Then back on a grid, at the usual pace: no second burst.
         int64_t now_ns = s.ns, frame = 2 + s.frames_passed;
-        const std::vector<int64_t> shown = shown_at_refreshes(pacer, 60, now_ns, frame, frame + 200);
-        for (size_t i = 1; i < shown.size(); ++i)
-            ASSERT_LE(shown[i] - shown[i - 1], 2) << "refresh " << i;
+        const std::vector<int64_t> drawn = frames_drawn_at_refreshes(pacer, 60, now_ns, frame, frame + 200);
+        for (size_t i = 1; i < drawn.size(); ++i)
+            ASSERT_LE(drawn[i] - drawn[i - 1], 2) << "refresh " << i;
     }
 }
 

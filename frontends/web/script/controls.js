@@ -1,0 +1,82 @@
+// The page's controls and what it says: the status line under the picture,
+// the notice over it, and the buttons. Each control is an element of
+// index.html; `on` gives what each one does.
+const element = (id) => document.getElementById(id);
+
+export class Controls {
+  constructor() {
+    this.status = element('status');
+    this.notice = element('notice');
+    this.noticeText = element('notice-text');
+    this.noticeFont = element('notice-font');
+    this.buttons = { continue: element('continue'), stop: element('stop'), again: element('again') };
+    this.fontInput = element('font');
+    this.rateSelect = element('rate');
+    this.fullscreenButton = element('fullscreen');
+    this.screen = element('screen');
+  }
+
+  // on: { continue(), stop(), again(), font(file), rate(name) }
+  listen(on) {
+    for (const [name, button] of Object.entries(this.buttons)) button.addEventListener('click', () => on[name]());
+    this.rateSelect.addEventListener('change', () => on.rate(this.rateSelect.value));
+    this.fontInput.addEventListener('change', () => {
+      const file = this.fontInput.files[0];
+      this.fontInput.value = '';
+      if (file) on.font(file);
+    });
+    // A file dropped anywhere on the page opens it, rather than the browser
+    // leaving the page for it.
+    window.addEventListener('dragover', (event) => event.preventDefault());
+    window.addEventListener('drop', (event) => {
+      event.preventDefault();
+      const file = event.dataTransfer?.files[0];
+      if (file) on.font(file);
+    });
+    const toggle = () => {
+      if (document.fullscreenElement) document.exitFullscreen();
+      else this.screen.requestFullscreen?.();
+    };
+    this.fullscreenButton.addEventListener('click', toggle);
+    this.screen.addEventListener('dblclick', toggle);
+  }
+
+  // The status line: one line whatever it holds; the whole text is its title.
+  say(parts) {
+    const text = parts.filter(Boolean).join(' · ');
+    this.status.textContent = text;
+    this.status.title = text;
+  }
+
+  // Which buttons a state offers. Stop and Run again stay in place from the
+  // first run on, so the row doesn't move as runs start and end.
+  offer(state) {
+    const { continue: continueButton, stop, again } = this.buttons;
+    continueButton.hidden = state !== 'paused';
+    const ready = state !== 'loading' && state !== 'failed';
+    stop.hidden = again.hidden = !ready;
+    stop.disabled = state !== 'running' && state !== 'paused';
+    again.disabled = state === 'waiting';
+  }
+
+  // A notice over the picture, with the font picker offered in it or not.
+  notify(text, { offerFont = false } = {}) {
+    this.noticeText.textContent = text;
+    this.noticeFont.hidden = !offerFont;
+    this.notice.hidden = false;
+  }
+
+  clearNotice() {
+    this.notice.hidden = true;
+  }
+
+  setRate(name) {
+    this.rateSelect.value = name;
+  }
+
+  // At the end of a run, the page leaves full screen, where the status and
+  // Run again are out of sight.
+  leaveFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+  }
+}

@@ -1,0 +1,79 @@
+// The program's side of the page: the calls into the WebAssembly module and
+// its memory, all through the Module object. This script runs first and
+// makes that object; emscripten's runtime in scroller.js fills it in.
+const Module = window.Module = {};
+
+// The page's answers to the program's imports (page_imports.js).
+export function answerImports(imports) {
+  Module.page = imports;
+}
+
+// Resolves once the module is compiled and its runtime is up.
+export function whenReady() {
+  return new Promise((resolve) => { Module.onRuntimeInitialized = resolve; });
+}
+
+export function onAbort(report) {
+  Module.onAbort = report;
+}
+
+// One run of the program, to its end: resolves to its return code. The
+// program sleeps in it at each retrace.
+export function runToEnd() {
+  return Module.ccall('page_run_to_end', 'number', [], [], { async: true });
+}
+
+export function memory() {
+  return Module.HEAPU8.buffer;
+}
+
+export function words(at, count) {
+  return Module.HEAP32.subarray(at, at + count);
+}
+
+export function bytes(at, count) {
+  return Module.HEAPU8.subarray(at, at + count);
+}
+
+// Calls made while the program sleeps go straight to the export: ccall
+// would take them for the end of the run.
+function withString(text, call) {
+  const saved = Module.stackSave();
+  const length = text.length * 4 + 1;
+  const at = Module.stackAlloc(length);
+  Module.stringToUTF8(text, at, length);
+  try {
+    return call(at);
+  } finally {
+    Module.stackRestore(saved);
+  }
+}
+
+export function setRate(name) {
+  withString(name, (at) => Module._page_set_rate(at));
+}
+
+// font.dat as these bytes, or as a file that can't be read (null), from the
+// next run on.
+export function storeFont(font) {
+  if (!font) {
+    Module._page_store_unreadable_font();
+    return;
+  }
+  const at = Module._page_store_font(font.length);
+  Module.HEAPU8.set(font, at);
+}
+
+export function removeFont() {
+  Module._page_remove_font();
+}
+
+// A key by KeyboardEvent.code, with the lock states as the browser has them.
+export function key(code, down, locks) {
+  withString(code, (at) => Module._page_key(at, down ? 1 : 0, locks.capsLock ? 1 : 0, locks.numLock ? 1 : 0,
+                                            locks.scrollLock ? 1 : 0));
+}
+
+export function releaseKeys() {
+  Module._page_release_keys();
+}
