@@ -35,6 +35,8 @@ public:
     // The frame as scroller-record --png writes it: 320 x 400 (720 x 400 in
     // text mode) 8-bit RGB.
     const rgb_image &frame_picture(const emulated_pc &pc);
+    // The frame the program drew last, from 1; 0 before the first.
+    int64_t frame() const { return frame_; }
 
     page_directory directory;
     page_keyboard keyboard;

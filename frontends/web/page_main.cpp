@@ -79,6 +79,19 @@ EMSCRIPTEN_KEEPALIVE const uint8_t *page_frame_picture(int *width)
     return picture.pixels.data();
 }
 
+EMSCRIPTEN_KEEPALIVE double page_frame_number()
+{
+    return static_cast<double>(host.frame());
+}
+
+// The display drawn again as it stands, as after a new look; nothing
+// before the first frame.
+EMSCRIPTEN_KEEPALIVE void page_redraw_picture()
+{
+    if (host.frame() > 0)
+        host.draw_picture(the_pc());
+}
+
 EMSCRIPTEN_KEEPALIVE void page_key(const char *code, int down, int caps_lock, int num_lock, int scroll_lock)
 {
     page_keyboard_event(host.keyboard, code, down != 0, {caps_lock != 0, num_lock != 0, scroll_lock != 0});
