@@ -1,10 +1,11 @@
 """The work of one frame of SCROLLER.COM, counted from the built file.
 
 The .COM is disassembled with objdump and its instructions are executed on a
-minimal real-mode PC: DOS and BIOS calls answer at once, the retrace bit of
-3DAh is always set, no key is held. Every read of 3DAh ends one frame's pass,
-so the count between two such reads is the work the program does between
-seeing a retrace and looking for the next one.
+minimal real-mode PC, a 386 with a VGA unless told otherwise: DOS and BIOS
+calls answer at once, the retrace bit of 3DAh is always set, no key is held.
+Every read of 3DAh ends one frame's pass, so the count between two such
+reads is the work the program does between seeing a retrace and looking for
+the next one.
 
 Cycles are counted as DOSBox's normal core takes them: one per instruction,
 prefixes included, and for REP MOVS/STOS one per iteration and none for the
@@ -20,6 +21,12 @@ LOAD_SEGMENT = 0x1000
 
 REGISTERS_32 = ["eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"]
 SEGMENTS = ["es", "cs", "ss", "ds", "fs", "gs"]
+# The bits of FLAGS the machine below tracks, by the name it tracks them.
+FLAG_BITS = {0x0001: "carry", 0x0040: "zero", 0x0080: "sign", 0x0400: "direction_down"}
+# What each processor does in real mode with the FLAGS bits nothing here
+# acts on: the bits it keeps as written, and those it holds set. Bit 1 is
+# always set. An 8086 holds bits 12-15 set, a 286 clear, a 386 keeps 12-14.
+PROCESSORS = {"8086": (0x0FFF, 0xF002), "286": (0x0FFF, 0x0002), "386": (0x7FFF, 0x0002)}
 
 
 class Unsupported(Exception):
@@ -90,6 +97,9 @@ class Machine:
     carry: bool = False
     sign: bool = False
     direction_down: bool = False
+    processor: str = "386"
+    vga: bool = True
+    other_flags: int = 0x0002  # the FLAGS bits nothing here acts on
 
     # Registers by any of their names.
     def register_size(self, name):
@@ -126,6 +136,19 @@ class Machine:
             full = "e" + name[0] + "x"
             shift = 8 if name[1] == "h" else 0
             self.registers[full] = (self.registers[full] & ~(0xFF << shift)) | ((value & 0xFF) << shift)
+
+    def flags(self):
+        word = self.other_flags
+        for bit, state in FLAG_BITS.items():
+            if getattr(self, state):
+                word |= bit
+        return word
+
+    def set_flags(self, word):
+        for bit, state in FLAG_BITS.items():
+            setattr(self, state, bool(word & bit))
+        kept, held_set = PROCESSORS[self.processor]
+        self.other_flags = (word & ~sum(FLAG_BITS) & kept) | held_set
 
     def physical(self, segment, offset):
         return self.segments[segment] * 16 + offset
@@ -205,10 +228,10 @@ def split_suffix(mnemonic):
 class Run:
     """Executes the program from 100h until it terminates."""
 
-    def __init__(self, program, com_bytes, font_bytes, facts):
+    def __init__(self, program, com_bytes, font_bytes, facts, processor="386", vga=True):
         self.program = program
         self.facts = facts
-        self.machine = Machine()
+        self.machine = Machine(processor=processor, vga=vga)
         start = self.machine.physical("cs", 0x100)
         self.machine.memory[start:start + len(com_bytes)] = com_bytes
         self.machine.write_register("sp", 0xFFFE)
@@ -220,6 +243,7 @@ class Run:
         self.executions = {}     # address -> times executed since the last retrace read
         self.frame_executions = []
         self.return_code = None
+        self.output = bytearray()  # what INT 21h, AH = 09h wrote
 
     def operand_size(self, mnemonic, operands):
         _, suffix_size = split_suffix(mnemonic)
@@ -283,6 +307,12 @@ class Run:
             return m.pop(32 if mnemonic == "retl" else 16)
         if mnemonic == "cld":
             m.direction_down = False
+            return following
+        if mnemonic == "pushf":
+            m.push(m.flags(), 16)
+            return following
+        if mnemonic == "popf":
+            m.set_flags(m.pop(16))
             return following
         if mnemonic.startswith("rep "):
             self.repeat_string(mnemonic, instruction.operands)
@@ -389,6 +419,11 @@ class Run:
         m = self.machine
         ah = m.read_register("ah")
         if number == 0x10:
+            # Read display combination code: a VGA with a colour display
+            # answers; an older card's BIOS leaves AL as it was.
+            if m.read_register("ax") == 0x1A00 and m.vga:
+                m.write_register("al", 0x1A)
+                m.write_register("bl", 0x08)
             return
         if number != 0x21:
             raise Unsupported("INT %02Xh" % number)
@@ -402,6 +437,8 @@ class Run:
             m.memory[at:at + len(data)] = data
             m.write_register("ax", len(data))
         elif ah == 0x09:
+            at = m.physical("ds", m.read_register("dx"))
+            self.output += m.memory[at:m.memory.index(b"$", at)]
             m.write_register("al", 0x24)
         elif ah == 0x4C:
             self.return_code = m.read_register("al")

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frontends/common/display_image.h"
+#include "loader/program_image.h"
 #include "platform/emulated/host.h"
 #include "platform/emulated/machine.h"
 #include "platform/pc.h"
@@ -16,7 +17,6 @@
 #include "scroller/message.h"
 #include "scroller/renderer.h"
 #include "shell/font_loader.h"
-#include "platform/emulated/program_image.h"
 
 namespace {
 

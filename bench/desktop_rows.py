@@ -1,10 +1,14 @@
 """A full run of the desktop program in a window under Xvfb, beside DOSBox
 running SCROLLER.COM at its default settings in another: wall time and the
-share of it the process spends on a CPU."""
+share of it the process spends on a CPU. Then the window on 16- and 24-bit
+screens side by side, at its opening size and filling a 2560 × 1440 screen,
+and on Wayland beside X."""
 
 import os
 import shutil
+import subprocess
 import tempfile
+import time
 
 import program_facts
 from dosbox import DosboxSession
@@ -18,14 +22,180 @@ CPU_RATIO_TARGET = 8.0
 CPU_TARGET_TEXT = "< %g %%" % (CPU_TARGET * 100)
 CPU_BOTH_TARGETS_TEXT = "%s, ≥ %g × less than DOSBox" % (CPU_TARGET_TEXT, CPU_RATIO_TARGET)
 RUN_TIMEOUT = 60.0
+DEPTH_RATIO_TARGET = 2.0
+# The window at its opening size, and filling the largest screen we measure.
+DEPTH_SIZES = [("at its opening size (960 × 720)", "1280x1024", None),
+               ("filling a 2560 × 1440 screen", "2560x1440", (2560, 1440))]
 
 
 def desktop_run(program, font, display, folder, more_environment=None, arguments=None):
     shutil.copy(font, os.path.join(folder, "font.dat"))
-    environment = dict(os.environ, DISPLAY=display.name, SDL_AUDIODRIVER="dummy", **(more_environment or {}))
+    environment = dict(os.environ, DISPLAY=display.name, SDL_AUDIODRIVER="dummy")
     environment.pop("WAYLAND_DISPLAY", None)
+    environment.update(more_environment or {})
     return Process([program] + (arguments or []), environment, cwd=folder,
                    log_path=os.path.join(folder, "scroller.log"))
+
+
+def fill_screen(display, size, log):
+    """Moves the window to the screen's corner and makes it the screen's
+    size, as full screen would, once it is there; no window manager is in
+    the way."""
+    environment = dict(os.environ, DISPLAY=display.name)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        if subprocess.run(["xdotool", "search", "--name", "^scroller$", "windowmove", "0", "0",
+                           "windowsize", str(size[0]), str(size[1])],
+                          env=environment, stdout=log, stderr=log).returncode == 0:
+            return
+        time.sleep(0.05)
+    raise RuntimeError("no window titled scroller to fill the screen with")
+
+
+def depths_side_by_side(build, work):
+    """A run on a 16-bit screen and one on a 24-bit screen, at each size,
+    all at the same time: {(size label, depth): Timed}."""
+    program = os.path.join(build, "scroller")
+    font = os.path.join(build, "font.dat")
+    displays, runs = [], {}
+    try:
+        for label, screen, fill in DEPTH_SIZES:
+            for depth in (16, 24):
+                display = VirtualDisplay(os.path.join(work, "xvfb-%d-%s.log" % (depth, screen)), depth, screen)
+                displays.append(display)
+                folder = tempfile.mkdtemp(prefix="desktop-%d-" % depth, dir=work)
+                runs[(label, depth)] = (desktop_run(program, font, display, folder), display, fill)
+        with open(os.path.join(work, "xdotool.log"), "ab") as log:
+            for process, display, fill in runs.values():
+                if fill:
+                    fill_screen(display, fill, log)
+        results = {}
+        for key, (process, _, _) in runs.items():
+            result = process.wait(RUN_TIMEOUT)
+            if result is None:
+                process.kill()
+                raise RuntimeError("build/scroller still running after %g s" % RUN_TIMEOUT)
+            if result.return_code != 0:
+                raise RuntimeError("build/scroller ended with %d on a %d-bit screen" % (result.return_code, key[1]))
+            results[key] = result
+        return results
+    finally:
+        for display in displays:
+            display.close()
+
+
+def depth_rows(build, progress):
+    measure = "Desktop under Xvfb at 16 bits: CPU time as a share of wall, %s"
+    target = "≤ %g × the 24-bit share" % DEPTH_RATIO_TARGET
+    if not os.path.exists(os.path.join(build, "scroller")):
+        reason = "build/scroller (the desktop program) is not in this tree"
+        return [skipped(measure % label, reason, target) for label, _, _ in DEPTH_SIZES]
+    if not shutil.which("xdotool"):
+        return [skipped(measure % label, "xdotool is not installed", target) for label, _, _ in DEPTH_SIZES]
+    work = tempfile.mkdtemp(prefix="scroller-bench-depths-")
+    shares = {}
+    try:
+        for run in range(RUNS):
+            progress("desktop on 16- and 24-bit screens, side by side: run %d of %d" % (run + 1, RUNS))
+            for key, result in depths_side_by_side(build, work).items():
+                shares.setdefault(key, []).append(result.cpu_share)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    result = []
+    for label, _, _ in DEPTH_SIZES:
+        at_16, at_24 = median(shares[(label, 16)]), median(shares[(label, 24)])
+        ratio = at_16 / at_24 if at_24 > 0 else float("inf")
+        result.append(Row(measure % label, percent(at_16), "at 24 bits, in the same run: " + percent(at_24),
+                          "%.2f ×" % ratio, target, judged(ratio <= DEPTH_RATIO_TARGET), "%d runs" % RUNS))
+    return result
+
+
+class NestedWeston:
+    """A weston of its own, its output a window on an Xvfb (its headless
+    backend offers no seat, which SDL 2 needs), every window made full
+    screen on its output of `size` by its kiosk shell."""
+
+    def __init__(self, display, work, size):
+        self.runtime = tempfile.mkdtemp(prefix="wayland-", dir=work)
+        os.chmod(self.runtime, 0o700)
+        self.socket = "scroller-bench"
+        environment = dict(os.environ, DISPLAY=display.name, XDG_RUNTIME_DIR=self.runtime)
+        environment.pop("WAYLAND_DISPLAY", None)
+        self.server = subprocess.Popen(
+            ["weston", "--backend=x11-backend.so", "--shell=kiosk-shell.so", "--use-pixman", "--idle-time=0",
+             "--socket=" + self.socket, "--width=%d" % size[0], "--height=%d" % size[1]],
+            env=environment, stdin=subprocess.DEVNULL, stdout=open(os.path.join(work, "weston.log"), "wb"),
+            stderr=subprocess.STDOUT, start_new_session=True)
+        deadline = time.monotonic() + 15
+        while not os.path.exists(os.path.join(self.runtime, self.socket)):
+            if time.monotonic() > deadline or self.server.poll() is not None:
+                self.close()
+                raise RuntimeError("weston did not start (see %s)" % os.path.join(work, "weston.log"))
+            time.sleep(0.05)
+
+    def client_environment(self):
+        return {"WAYLAND_DISPLAY": self.socket, "XDG_RUNTIME_DIR": self.runtime, "SDL_VIDEODRIVER": "wayland"}
+
+    def close(self):
+        if self.server.poll() is None:
+            self.server.terminate()
+            try:
+                self.server.wait(5)
+            except subprocess.TimeoutExpired:
+                self.server.kill()
+                self.server.wait()
+
+
+def wayland_beside_x(build, work):
+    """A run on Wayland and one on X at 24 bits, both at 960 × 720, at the
+    same time: (Wayland's Timed, X's Timed)."""
+    program, font = os.path.join(build, "scroller"), os.path.join(build, "font.dat")
+    with VirtualDisplay(os.path.join(work, "xvfb-wayland.log")) as weston_display, \
+            VirtualDisplay(os.path.join(work, "xvfb-x.log")) as x_display:
+        weston = NestedWeston(weston_display, work, (960, 720))
+        try:
+            runs = []
+            for display, more in ((weston_display, weston.client_environment()), (x_display, {})):
+                folder = tempfile.mkdtemp(prefix="desktop-", dir=work)
+                process = desktop_run(program, font, display, folder, more)
+                runs.append(process)
+            results = []
+            for process in runs:
+                result = process.wait(RUN_TIMEOUT)
+                if result is None:
+                    process.kill()
+                    raise RuntimeError("build/scroller still running after %g s" % RUN_TIMEOUT)
+                if result.return_code != 0:
+                    raise RuntimeError("build/scroller ended with %d" % result.return_code)
+                results.append(result)
+            return results
+        finally:
+            weston.close()
+
+
+def wayland_rows(build, progress, ideal, ideal_text):
+    wall_measure = "Desktop on Wayland (weston in Xvfb, 960 × 720): wall of a full run"
+    cpu_measure = "Desktop on Wayland (weston in Xvfb, 960 × 720): CPU time as a share of wall"
+    if not shutil.which("weston"):
+        return [skipped(wall_measure, "weston is not installed", "within 0.5 %"),
+                skipped(cpu_measure, "weston is not installed")]
+    work = tempfile.mkdtemp(prefix="scroller-bench-wayland-")
+    wayland, x = [], []
+    try:
+        for run in range(RUNS):
+            progress("desktop on Wayland beside X: run %d of %d" % (run + 1, RUNS))
+            on_wayland, on_x = wayland_beside_x(build, work)
+            wayland.append(on_wayland)
+            x.append(on_x)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    wall = median([r.wall for r in wayland])
+    share, x_share = median([r.cpu_share for r in wayland]), median([r.cpu_share for r in x])
+    runs = "%d runs" % RUNS
+    return [Row(wall_measure, seconds(wall), ideal_text, "%.4f ×" % (wall / ideal), "within 0.5 %",
+                judged(abs(wall / ideal - 1) <= WALL_TOLERANCE), runs),
+            Row(cpu_measure, percent(share), "X at 24 bits, in the same run: " + percent(x_share),
+                "%.2f ×" % (share / x_share if x_share > 0 else float("inf")), "—", "—", runs)]
 
 
 def side_by_side(build, com, dos_font, work):
@@ -66,7 +236,9 @@ def rows(build, progress):
         reason = "Xvfb is not installed"
         return [skipped("Desktop under Xvfb: wall of a full run", reason),
                 skipped("Desktop under Xvfb: CPU share of wall", reason),
-                skipped("DOSBox at its defaults: wall of a full run", reason)], []
+                skipped("DOSBox at its defaults: wall of a full run", reason)] + \
+            [skipped("Desktop under Xvfb at 16 bits: CPU share of wall, " + label, reason)
+             for label, _, _ in DEPTH_SIZES], []
     work = tempfile.mkdtemp(prefix="scroller-bench-desktop-")
     desktop_runs, dosbox_runs = [], []
     try:
@@ -117,8 +289,17 @@ def rows(build, progress):
                           "—", "—", "—", "—", runs))
     else:
         result.append(skipped("DOSBox at its defaults: wall of a full run", "this build made no SCROLLER.COM"))
+    result += depth_rows(build, progress)
+    if have_desktop:
+        result += wayland_rows(build, progress, ideal, ideal_text)
     notes = ["DOSBox's defaults: a configuration file with only the [autoexec] lines that mount the folder, run the "
              "program and exit (cycles=auto, core=auto, sound on through SDL's dummy audio driver); its wall time "
              "runs from starting DOSBox to its exit, the program's from a file written just before it to one "
-             "written just after."]
+             "written just after.",
+             "The 16- and 24-bit rows: four windows at once, each on an Xvfb of its own, at 16 and 24 bits at the "
+             "opening size and at 16 and 24 bits moved and resized to fill a 2560 × 1440 screen (no window manager: "
+             "as full screen would make it), the CPU share of each process's full run.",
+             "The Wayland rows: weston 10 with its x11 backend and pixman renderer in an Xvfb, its kiosk shell "
+             "making the window fill its 960 × 720 output, beside a run on an X screen of 24 bits started with it; "
+             "the CPU share is the scroller process's alone, not weston's."]
     return result, notes

@@ -4,11 +4,9 @@ side by side: the crt look's cost against the sharp picture's."""
 
 import os
 import shutil
-import subprocess
 import tempfile
-import time
 
-from desktop_rows import desktop_run
+from desktop_rows import desktop_run, fill_screen
 from timing import VirtualDisplay, median
 from table import Row, judged, percent, skipped
 
@@ -19,29 +17,13 @@ RUN_TIMEOUT = 60.0
 MEASURE = "Desktop under Xvfb at 2560×1440: CPU share of wall, --look crt"
 
 
-def fill_screen(display, limit=10.0):
-    """Makes the scroller window fill the screen, as full screen would where a
-    window manager is there to grant it."""
-    environment = dict(os.environ, DISPLAY=display.name)
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline:
-        found = subprocess.run(["xdotool", "search", "--name", "^scroller$"], env=environment,
-                               capture_output=True, text=True)
-        windows = found.stdout.split()
-        if windows:
-            subprocess.run(["xdotool", "windowmove", windows[0], "0", "0", "windowsize", windows[0],
-                            str(SCREEN[0]), str(SCREEN[1])], env=environment, check=True)
-            return
-        time.sleep(0.05)
-    raise RuntimeError("no scroller window to fill the screen with")
-
-
 def look_run(build, look, work):
     folder = tempfile.mkdtemp(prefix="look-%s-" % look, dir=work)
     with VirtualDisplay(os.path.join(work, "xvfb-%s.log" % look), size="%dx%d" % SCREEN) as display:
         process = desktop_run(os.path.join(build, "scroller"), os.path.join(build, "font.dat"), display, folder,
                               arguments=["--look", look])
-        fill_screen(display)
+        with open(os.path.join(work, "xdotool-%s.log" % look), "ab") as log:
+            fill_screen(display, SCREEN, log)
         result = process.wait(RUN_TIMEOUT)
         if result is None:
             process.kill()

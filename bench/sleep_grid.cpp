@@ -7,7 +7,8 @@
 
 #include <vector>
 
-#include "frontends/desktop/frame_pacer.h"
+#include "frontends/common/vga_timing.h"
+#include "frontends/desktop/monotonic_clock.h"
 
 int main(int argc, char **argv)
 {

@@ -72,8 +72,8 @@ def run_timed(argv, environment=None, cwd=None, log_path=None, timeout=None):
 
 
 class VirtualDisplay:
-    """An Xvfb of its own, on the display number it picks; its screen
-    1280×1024 at 24 bits unless given (size as "WIDTHxHEIGHT")."""
+    """An Xvfb of its own, on the display number it picks, its screen of
+    `depth` bits a pixel and `size` ("WIDTHxHEIGHT") pixels."""
 
     def __init__(self, log_path, depth=24, size="1280x1024"):
         reading, writing = os.pipe()

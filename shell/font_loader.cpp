@@ -7,7 +7,6 @@ PROGRAM_STATE uint8_t font_buffer[font_file_size];
 
 namespace {
 
-const char font_file_name[] = "font.dat";
 // Line feed before carriage return: the program's defined failure text, byte
 // for byte, which a redirected standard output receives unchanged.
 const char font_failure_text[] = " SHIT ! \n\r$";

@@ -16,6 +16,8 @@ constexpr uint16_t glyph_size = 16;
 // short file doesn't supply show as palette entry 20h.
 constexpr uint8_t font_buffer_fill = 0x20;
 constexpr uint8_t font_failure_return_code = 1;
+// The name the program opens, in its current directory.
+constexpr char font_file_name[] = "font.dat";
 
 extern uint8_t font_buffer[font_file_size];
 

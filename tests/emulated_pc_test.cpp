@@ -253,7 +253,7 @@ TEST_F(emulated_pc_test, display_string_writes_up_to_the_dollar)
 TEST_F(emulated_pc_test, terminate_ends_the_flow_and_dos_closes_files)
 {
     host.files["x"] = {};
-    const int code = run_program(pc, [] {
+    const int code = run_to_termination(pc, [] {
         uint16_t handle;
         open_file_for_reading("x", &handle);
         terminate(42);

@@ -98,6 +98,11 @@ TEST_F(recorder_run, font_files_good_and_bad)
         EXPECT_EQ(result.exit_code, c.exit_code);
         EXPECT_EQ(result.standard_output, c.output);
         EXPECT_NE(result.standard_error.find(c.summary), std::string::npos) << result.standard_error;
+        // The font failure says on standard error where the font was looked
+        // for and how to name another folder; a good run doesn't.
+        const std::string hint = "scroller-record: no font.dat that can be read in '" +
+                                 fs::canonical(directory).string() + "'; name the folder that holds it with --dir\n";
+        EXPECT_EQ(result.standard_error.find(hint) != std::string::npos, c.exit_code == 1) << result.standard_error;
     }
 }
 
@@ -141,6 +146,10 @@ TEST_F(recorder_run, dir_is_where_the_program_finds_its_font)
             EXPECT_NE(result.standard_error.find("scroller-record: can't use "), std::string::npos)
                 << result.standard_error;
         }
+        if (c.exit_code == 1) {
+            EXPECT_EQ(result.standard_error, "scroller-record: no font.dat that can be read in '" + there.string() +
+                                                 "'; name the folder that holds it with --dir\n");
+        }
     }
 }
 
@@ -166,14 +175,41 @@ TEST_F(recorder_run, arguments_are_the_recorders_own)
     EXPECT_EQ(version.exit_code, 0);
     EXPECT_TRUE(version.standard_output.starts_with("scroller-record (scroller) ")) << version.standard_output;
 
-    const char *bad[] = {"font.dat", "--frames", "--frames 2-1", "--keys 0:meta", "--nope", "--dir"};
-    for (const char *arguments : bad) {
-        SCOPED_TRACE(arguments);
-        const run_result result = run(arguments);
+    // A bad command line: one line that says what is wrong, the hint, exit
+    // 2, and nothing run.
+    struct usage_case {
+        const char *arguments;
+        std::string error;
+    };
+    const usage_case bad[] = {
+        {"font.dat", "unexpected argument 'font.dat'"},
+        {"--frames", "option '--frames' needs a value"},
+        {"--frames 2-1", "bad frame list item \"2-1\""},
+        {"--frames= --quiet", "option '--frames' needs a value, not an empty one"},
+        {"--keys 0:meta", "bad key schedule item \"0:meta\""},
+        {"--nope", "unknown option '--nope'"},
+        {"--dir", "option '--dir' needs a value"},
+        {"--dir ''", "option '--dir' needs a value, not an empty one"},
+        {"--f 1", "option '--f' is ambiguous: --frames or --final-png"},
+        {"--quiet=1", "option '--quiet' takes no value"},
+        {"-- --quiet", "unexpected argument '--quiet'"},
+    };
+    for (const usage_case &c : bad) {
+        SCOPED_TRACE(c.arguments);
+        const run_result result = run(c.arguments);
         EXPECT_EQ(result.exit_code, 2);
         EXPECT_EQ(result.standard_output, "");
-        EXPECT_NE(result.standard_error.find("scroller-record: "), std::string::npos);
+        EXPECT_TRUE(result.standard_error.starts_with("scroller-record: " + c.error)) << result.standard_error;
+        EXPECT_TRUE(result.standard_error.ends_with("\nTry 'scroller-record --help'.\n")) << result.standard_error;
+        EXPECT_EQ(std::count(result.standard_error.begin(), result.standard_error.end(), '\n'), 2)
+            << result.standard_error;
     }
+
+    // The forms GNU programs take: a value after =, a prefix, -- at the end.
+    const run_result forms = run("--frames=1,16 --fin=end.png --k 0:ctrl+alt --png=frames --");
+    EXPECT_EQ(forms.exit_code, 0) << forms.standard_error;
+    EXPECT_EQ(sorted_file_names(directory), (std::vector<std::string>{"end.png", "font.dat", "frames"}));
+    EXPECT_EQ(sorted_file_names(directory / "frames"), std::vector<std::string>{"frame-00001.png"});
 }
 
 TEST_F(recorder_run, png_frames_show_the_band_on_stretched_rows)

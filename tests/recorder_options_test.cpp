@@ -1,6 +1,10 @@
 // The recorder's option grammar: frame lists, key schedules, bad values.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "frontends/record/options.h"
 
 namespace {
@@ -46,33 +50,94 @@ TEST(key_schedule, sets_the_bios_bits_from_each_retrace_on)
     }
 }
 
-TEST(record_options, unknown_or_incomplete_options_are_errors)
+// Each row of the recorder's option table in each form a user may write
+// it, and each way a command line can be wrong, parsed one after another in
+// one process as the tests run them.
+TEST(record_options, every_option_in_every_form)
 {
+    using check = std::function<void(const record_options &)>;
     struct options_case {
         std::vector<const char *> arguments;
-        bool ok;
+        std::string error; // the one line; "" when the line is accepted
+        check accepted = nullptr;
+        bool whole = true; // false: error is how the line begins (the grammar's own words follow)
     };
+    const auto directory_is = [](const char *d) { return [d](const record_options &o) { EXPECT_EQ(o.directory, d); }; };
+    const check frames_1_and_16 = [](const record_options &o) {
+        EXPECT_TRUE(o.frames.contains(1));
+        EXPECT_FALSE(o.frames.contains(2));
+        EXPECT_TRUE(o.frames.contains(16));
+    };
+    const std::string empty = "' needs a value, not an empty one";
     const options_case cases[] = {
-        {{"--png", "out", "--frames", "1-3", "--quiet"}, true},
-        {{"--keys", "0:ctrl+alt", "--final-png", "end.png"}, true},
-        {{"--help"}, true},
-        {{"--version"}, true},
-        {{"--dir", "/usr/share/scroller", "--gif", "run.gif"}, true},
-        {{"--dir"}, false},
-        {{"--png"}, false},
-        {{"--png", ""}, false},
-        {{"--frames", "0"}, false},
-        {{"--bogus"}, false},
-        {{"font.dat"}, false},
+        {{"--dir", "/usr/share/scroller"}, "", directory_is("/usr/share/scroller")},
+        {{"--dir=there"}, "", directory_is("there")},
+        {{"--di", "there"}, "", directory_is("there")},
+        {{"--dir"}, "option '--dir' needs a value"},
+        {{"--dir", ""}, "option '--dir" + empty},
+        {{"--dir="}, "option '--dir" + empty},
+        {{"--png", "out"}, "", [](const record_options &o) { EXPECT_EQ(o.png_directory, "out"); }},
+        {{"--png"}, "option '--png' needs a value"},
+        {{"--png", ""}, "option '--png" + empty},
+        {{"--frames", "1,16"}, "", frames_1_and_16},
+        {{"--frames=1,16"}, "", frames_1_and_16},
+        {{"--fr", "1,16"}, "", frames_1_and_16},
+        {{"--frames", "0"}, "bad frame list item \"0\"", nullptr, false},
+        {{"--frames"}, "option '--frames' needs a value"},
+        {{"--f", "1"}, "option '--f' is ambiguous: --frames or --final-png"},
+        {{"--final-png", "end.png"}, "", [](const record_options &o) { EXPECT_EQ(o.final_png, "end.png"); }},
+        {{"--fi=end.png"}, "", [](const record_options &o) { EXPECT_EQ(o.final_png, "end.png"); }},
+        {{"--final-png"}, "option '--final-png' needs a value"},
+        {{"--gif", "run.gif"}, "", [](const record_options &o) { EXPECT_EQ(o.gif, "run.gif"); }},
+        {{"--gif", "-"}, "", [](const record_options &o) { EXPECT_EQ(o.gif, "-"); }},
+        {{"--gif", ""}, "option '--gif" + empty},
+        {{"--webp", "run.webp"}, "", [](const record_options &o) { EXPECT_EQ(o.webp, "run.webp"); }},
+        {{"--w=run.webp"}, "", [](const record_options &o) { EXPECT_EQ(o.webp, "run.webp"); }},
+        {{"--webp"}, "option '--webp' needs a value"},
+        {{"--keys", "0:ctrl+alt"}, "", [](const record_options &o) { EXPECT_EQ(o.keys.flags_after(0), 0x0C); }},
+        {{"--keys=5:alt"}, "", [](const record_options &o) { EXPECT_EQ(o.keys.flags_after(5), 0x08); }},
+        {{"--keys", "0:meta"}, "bad key schedule item \"0:meta\"", nullptr, false},
+        {{"--keys"}, "option '--keys' needs a value"},
+        {{"--quiet"}, "", [](const record_options &o) { EXPECT_TRUE(o.quiet); }},
+        {{"--q"}, "", [](const record_options &o) { EXPECT_TRUE(o.quiet); }},
+        {{"--quiet=yes"}, "option '--quiet' takes no value"},
+        {{"--help"}, "", [](const record_options &o) { EXPECT_TRUE(o.help); }},
+        {{"-h"}, "", [](const record_options &o) { EXPECT_TRUE(o.help); }},
+        {{"--version"}, "", [](const record_options &o) { EXPECT_TRUE(o.version); }},
+        {{"--v"}, "", [](const record_options &o) { EXPECT_TRUE(o.version); }},
+        {{"--version=1"}, "option '--version' takes no value"},
+        {{"--png", "out", "--frames", "1-3", "--quiet", "--gif=a.gif"}, "",
+         [](const record_options &o) {
+             EXPECT_EQ(o.png_directory, "out");
+             EXPECT_TRUE(o.frames.contains(3));
+             EXPECT_FALSE(o.frames.contains(4));
+             EXPECT_TRUE(o.quiet);
+             EXPECT_EQ(o.gif, "a.gif");
+             EXPECT_FALSE(o.help);
+         }},
+        {{"--"}, "", [](const record_options &o) { EXPECT_TRUE(o.operands.empty()); }},
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--bogus=1"}, "unknown option '--bogus'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"font.dat"}, "unexpected argument 'font.dat'"},
+        {{"--quiet", "--", "--gif"}, "unexpected argument '--gif'"},
     };
     for (const options_case &c : cases) {
+        std::string line;
         std::vector<char *> argv{const_cast<char *>("scroller-record")};
-        for (const char *a : c.arguments)
+        for (const char *a : c.arguments) {
             argv.push_back(const_cast<char *>(a));
+            line += std::string(" ") + a;
+        }
+        SCOPED_TRACE(line);
+        argv.push_back(nullptr);
         record_options options;
         std::string error;
-        EXPECT_EQ(parse_record_options(static_cast<int>(argv.size()), argv.data(), options, error), c.ok)
-            << c.arguments.front();
+        const bool accepted = parse_record_options(static_cast<int>(argv.size() - 1), argv.data(), options, error);
+        EXPECT_EQ(accepted, c.error.empty());
+        EXPECT_EQ(c.whole ? error : error.substr(0, c.error.size()), c.error);
+        if (accepted && c.accepted)
+            c.accepted(options);
     }
 }
 

@@ -45,6 +45,8 @@ const std::string font_tool = "'" FONT_TOOL "' ";
 const std::string window = "'" SCROLLER "' ";
 const std::string failure_text = " SHIT ! \n\r";
 const std::string full_run = std::to_string(full_run_retraces) + " retraces, mode 03h, return code 0";
+// The line after the font failure, up to the folder it names.
+const std::string font_hint = "no font.dat that can be read in '";
 
 // For runs on an endless input: should a fault have a program read it
 // whole, it fails at once instead of taking the machine's memory.
@@ -258,7 +260,7 @@ TEST(safe_files, outputs_inputs_and_exit_codes)
         {"font.dat a FIFO", [](const fs::path &d) { make_fifo(d / "font.dat"); }, record, 1, failure_text,
          "0 retraces, mode 03h, return code 1", {{"font.dat", "fifo"}}},
         {"font.dat a FIFO, in the window", [](const fs::path &d) { make_fifo(d / "font.dat"); },
-         "SDL_VIDEODRIVER=dummy " + window, 1, failure_text, "", {{"font.dat", "fifo"}}},
+         "SDL_VIDEODRIVER=dummy " + window, 1, failure_text, "scroller: " + font_hint, {{"font.dat", "fifo"}}},
         {"font.dat a link to a good font",
          [](const fs::path &d) {
              write_whole(d / "fonts.tga", good_font());
@@ -270,7 +272,7 @@ TEST(safe_files, outputs_inputs_and_exit_codes)
              make_fifo(d / "pipe");
              fs::create_symlink("pipe", d / "font.dat");
          },
-         record + "--quiet", 1, failure_text, "", {{"font.dat", "link"}, {"pipe", "fifo"}}},
+         record + "--quiet", 1, failure_text, "scroller-record: " + font_hint, {{"font.dat", "link"}, {"pipe", "fifo"}}},
         // Two names that match font.dat but for case: the first in byte
         // order, whichever the directory lists first.
         {"FONT.DAT good, Font.Dat a directory",
@@ -290,6 +292,76 @@ TEST(safe_files, outputs_inputs_and_exit_codes)
         // Exit codes: the program's failure stays its own.
         {"--gif with no font", [](const fs::path &) {}, record + "--gif a.gif", 1, failure_text,
          "no GIF written: the program ended with return code 1", {}},
+
+        // Outputs that would write over one another, or over the font the
+        // program reads, are a usage error before anything is written: one
+        // file however its path is spelled, the font however DOS finds it.
+        {"--gif and --webp on one name", with_font(), record + "--gif x --webp x", 2, "",
+         "scroller-record: --gif 'x' and --webp 'x' name one file\n", {{"font.dat", "file"}}},
+        {"--gif and --final-png as x and ./x", with_font(), record + "--gif x --final-png ./x", 2, "",
+         "--final-png './x' and --gif 'x' name one file", {{"font.dat", "file"}}},
+        {"--webp and --final-png on a file and a link to it",
+         with_font([](const fs::path &d) {
+             write_whole(d / "keep.png", old_png);
+             fs::create_symlink("keep.png", d / "link.png");
+         }),
+         record + "--webp keep.png --final-png link.png", 2, "",
+         "--final-png 'link.png' and --webp 'keep.png' name one file",
+         {{"font.dat", "file"}, {"keep.png", "file"}, {"link.png", "link"}}, kept("keep.png", old_png)},
+        {"--png and --gif on one name, through ..", with_font([](const fs::path &d) { fs::create_directory(d / "d"); }),
+         record + "--png out --gif d/../out", 2, "", "--png 'out' and --gif 'd/../out' name one file",
+         {{"d", "directory"}, {"font.dat", "file"}}},
+        {"--gif on a frame --png writes", with_font(), record + "--png . --frames 1-5 --gif ./frame-00003.png", 2,
+         "", "--gif './frame-00003.png' names a frame that --png writes", {{"font.dat", "file"}}},
+        {"--final-png on a frame --png doesn't write",
+         with_font([](const fs::path &d) { fs::create_directory(d / "frames"); }),
+         record + "--quiet --png frames --frames 2 --final-png frames/frame-00001.png", 0, "", "",
+         {{"font.dat", "file"}, {"frames", "directory"}},
+         [](const fs::path &d) {
+             EXPECT_EQ(sorted_file_names(d / "frames"),
+                       (std::vector<std::string>{"frame-00001.png", "frame-00002.png"}));
+             EXPECT_EQ(read_png(d / "frames" / "frame-00001.png").value_or(rgb_image{}).width, 720);
+         }},
+        {"--gif on the font", with_font(), record + "--gif font.dat", 2, "",
+         "scroller-record: --gif 'font.dat' names the program's font, font.dat in '.'\n", {{"font.dat", "file"}},
+         [](const fs::path &d) { EXPECT_EQ(read_whole(d / "font.dat"), good_font()); }},
+        {"--final-png on the font's name in other case", with_font(), record + "--final-png FONT.DAT", 2, "",
+         "--final-png 'FONT.DAT' names the program's font", {{"font.dat", "file"}}},
+        {"--webp on font.dat where DOS finds Font.Dat",
+         [](const fs::path &d) { write_whole(d / "Font.Dat", good_font()); }, record + "--webp font.dat", 2, "",
+         "--webp 'font.dat' names the program's font", {{"Font.Dat", "file"}}},
+        {"--gif on font.dat with no font yet", [](const fs::path &) {}, record + "--gif font.dat", 2, "",
+         "--gif 'font.dat' names the program's font", {}},
+        {"--gif on the --dir folder's font, spelled another way",
+         [](const fs::path &d) {
+             fs::create_directory(d / "fonts");
+             write_whole(d / "fonts" / "FONT.DAT", good_font());
+         },
+         record + "--dir fonts --gif ./fonts/../fonts/FONT.DAT", 2, "",
+         "--gif './fonts/../fonts/FONT.DAT' names the program's font, font.dat in 'fonts'",
+         {{"fonts", "directory"}}},
+        {"--final-png on a link to the --dir folder's font",
+         [](const fs::path &d) {
+             fs::create_directory(d / "fonts");
+             write_whole(d / "fonts" / "font.dat", good_font());
+             fs::create_symlink("fonts/font.dat", d / "mine.dat");
+         },
+         record + "--dir fonts --final-png mine.dat", 2, "", "--final-png 'mine.dat' names the program's font",
+         {{"fonts", "directory"}, {"mine.dat", "link"}}},
+        {"--final-png on font.dat outside the --dir folder",
+         [](const fs::path &d) {
+             fs::create_directory(d / "fonts");
+             write_whole(d / "fonts" / "font.dat", good_font());
+         },
+         record + "--quiet --dir fonts --final-png font.dat", 0, "", "", {{"font.dat", "file"}, {"fonts", "directory"}},
+         [](const fs::path &d) { EXPECT_EQ(read_png(d / "font.dat").value_or(rgb_image{}).width, 720); }},
+        {"font-tool build over its source",
+         [](const fs::path &d) { write_whole(d / "glyphs.txt", read_whole(GLYPH_SOURCE)); },
+         font_tool + "build glyphs.txt ./glyphs.txt", 2, "",
+         "font-tool: './glyphs.txt' names the file that build reads\n", {{"glyphs.txt", "file"}},
+         [](const fs::path &d) { EXPECT_EQ(read_whole(d / "glyphs.txt"), read_whole(GLYPH_SOURCE)); }},
+        {"font-tool export over its font", with_font(), font_tool + "export font.dat font.dat", 2, "",
+         "'font.dat' names the file that export reads", {{"font.dat", "file"}}},
 
         // font-tool reads no more than a font or a glyph source may hold.
         {"font-tool dump of a 2 GB file",
@@ -349,7 +421,7 @@ TEST(safe_files, device_copies_are_refused_and_left_as_they_are)
          font_tool + "build '" GLYPH_SOURCE "' out", 1, "", "can't write out: it exists and is not",
          {{"out", "char 1,3"}}},
         {"font.dat a zero device", [](const fs::path &d) { make_device_copy(d / "font.dat", 5); }, record + "--quiet",
-         1, failure_text, "", {{"font.dat", "char 1,5"}}},
+         1, failure_text, font_hint, {{"font.dat", "char 1,5"}}},
         {"font-tool dump of a zero device", [](const fs::path &d) { make_device_copy(d / "zero", 5); },
          memory_bound + font_tool + "dump zero", 2, "", "font-tool: zero: larger than the", {{"zero", "char 1,5"}}},
         {"font-tool build from a zero device", [](const fs::path &d) { make_device_copy(d / "zero", 5); },

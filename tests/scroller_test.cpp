@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frontends/common/program_run.h"
+#include "loader/program_image.h"
 #include "platform/emulated/default_palettes.h"
 #include "platform/emulated/machine.h"
 #include "platform/pc.h"
@@ -15,7 +16,6 @@
 #include "scroller/message.h"
 #include "scroller/renderer.h"
 #include "shell/font_loader.h"
-#include "platform/emulated/program_image.h"
 #include "tests/fake_host.h"
 #include "tests/support/random_bytes.h"
 
@@ -91,7 +91,7 @@ TEST(scroller_run, every_frame_of_a_full_run_is_the_one_drawn)
             if (!result && bad_frames++ < 3)
                 ADD_FAILURE() << result.message();
         };
-        EXPECT_EQ(run_scroller_program(host), 0);
+        EXPECT_EQ(power_on_and_run_scroller(host), 0);
         EXPECT_EQ(host.retraces, full_run_retraces);
         EXPECT_EQ(bad_frames, 0);
         EXPECT_EQ(the_pc().video_mode, pc::text_mode);
@@ -116,7 +116,7 @@ TEST(scroller_run, a_font_that_cannot_be_opened_or_read_ends_the_run_before_it_s
             host.files["font.dat"] = random_font(font_file_size, 9);
         if (!c.readable)
             host.unreadable.insert("font.dat");
-        EXPECT_EQ(run_scroller_program(host), font_failure_return_code);
+        EXPECT_EQ(power_on_and_run_scroller(host), font_failure_return_code);
         EXPECT_EQ(host.output, " SHIT ! \n\r");
         EXPECT_EQ(host.retraces, 0);
         EXPECT_EQ(the_pc().video_mode, pc::text_mode);
@@ -193,7 +193,7 @@ TEST(scroller_run, keys_end_the_run_only_when_ctrl_and_alt_are_both_held)
             if (n == 1)
                 first_frame_right = frame_is_as_drawn(pc, font, 1);
         };
-        EXPECT_EQ(run_scroller_program(host), 0);
+        EXPECT_EQ(power_on_and_run_scroller(host), 0);
         EXPECT_EQ(host.retraces, c.retraces);
         EXPECT_TRUE(first_frame_right);
         EXPECT_EQ(the_pc().video_mode, pc::text_mode);
@@ -208,7 +208,7 @@ TEST(scroller_run, keys_pressed_mid_run_end_it_after_the_next_retrace)
         if (n == 100)
             set_keyboard_flags(pc, ctrl_and_alt, 0);
     };
-    EXPECT_EQ(run_scroller_program(host), 0);
+    EXPECT_EQ(power_on_and_run_scroller(host), 0);
     EXPECT_EQ(host.retraces, 100);
 }
 
@@ -243,7 +243,7 @@ TEST_F(renderer_test, every_byte_value_finds_its_glyph_or_ends_with_19)
         glyph_column = 0;
         message_start = text;
         set_video_mode(pc::graphics_mode);
-        const int code = run_program(pc, [] {
+        const int code = run_to_termination(pc, [] {
             draw_next_column();
             terminate(0);
         });
@@ -319,7 +319,7 @@ TEST_F(renderer_test, a_bad_character_mid_text_leaves_the_scroller_display)
 {
     static const uint8_t text[] = {'a', 'B', 'c', 0xFF};
     message_start = text;
-    const int code = run_program(pc, [] { run_scroller(); terminate(0); });
+    const int code = run_to_termination(pc, [] { run_scroller(); terminate(0); });
     EXPECT_EQ(code, bad_character_return_code);
     EXPECT_EQ(host.retraces, 16);
     EXPECT_EQ(pc.video_mode, pc::graphics_mode);

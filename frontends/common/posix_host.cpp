@@ -26,7 +26,7 @@ std::string case_insensitive_match(int directory_file, const char *name)
         return found;
     }
     while (const dirent *entry = readdir(directory)) {
-        if (strcasecmp(entry->d_name, name) == 0 && (found.empty() || strcmp(entry->d_name, found.c_str()) < 0))
+        if (dos_names_match(entry->d_name, name) && (found.empty() || strcmp(entry->d_name, found.c_str()) < 0))
             found = entry->d_name;
     }
     closedir(directory);
@@ -69,6 +69,19 @@ int open_current_directory(const std::string &path, std::string &error)
     return directory;
 }
 
+bool dos_names_match(const char *a, const char *b)
+{
+    return strcasecmp(a, b) == 0;
+}
+
+std::string find_dos_file(int directory, const char *name)
+{
+    struct stat status;
+    if (fstatat(directory, name, &status, 0) == 0 || errno != ENOENT)
+        return name;
+    return case_insensitive_match(directory, name);
+}
+
 posix_host::~posix_host()
 {
     if (directory_ != AT_FDCWD)
@@ -84,11 +97,12 @@ void posix_host::set_current_directory(int directory)
 
 int posix_host::open_file(const char *name)
 {
-    const int file = open_regular_file(directory_, name);
-    if (file >= 0 || errno != ENOENT)
-        return file;
-    const std::string other_case = case_insensitive_match(directory_, name);
-    return other_case.empty() ? -1 : open_regular_file(directory_, other_case.c_str());
+    const std::string found = find_dos_file(directory_, name);
+    if (found.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    return open_regular_file(directory_, found.c_str());
 }
 
 bool posix_host::read_file(int file, uint8_t *buffer, uint16_t count)

@@ -12,6 +12,15 @@
 // directory that can be opened.
 int open_current_directory(const std::string &path, std::string &error);
 
+// Whether two DOS names are one: letters match without regard to case.
+bool dos_names_match(const char *a, const char *b);
+
+// The entry of the directory that a DOS open of the name reads: the name as
+// given where something stands at it, or else an entry that matches it as
+// DOS names match (the first in byte order when there are several); "" when
+// there is none.
+std::string find_dos_file(int directory, const char *name);
+
 class posix_host : public pc_host {
 public:
     posix_host() = default;
@@ -24,9 +33,7 @@ public:
     // process's own, which output paths stay relative to. Takes it over.
     void set_current_directory(int directory);
 
-    // Finds the name as given, or else, as DOS would, an entry of the
-    // directory that matches it without regard to case (the first in byte
-    // order when there are several). Symbolic links are followed; what is
+    // Opens what find_dos_file finds. Symbolic links are followed; what is
     // found must be a regular file that can be opened for reading, and the
     // open never waits.
     int open_file(const char *name) override;

@@ -2,13 +2,11 @@
 
 #include <SDL.h>
 #include <stdio.h>
-#include <unistd.h>
-
-#include <utility>
 
 #include "frontends/common/display_image.h"
 #include "frontends/common/png_file.h"
 #include "frontends/desktop/keyboard.h"
+#include "frontends/desktop/monotonic_clock.h"
 #include "platform/emulated/machine.h"
 #include "platform/pc.h"
 
@@ -22,13 +20,10 @@ void follow_keyboard(emulated_pc &pc)
 
 } // namespace
 
-desktop_host::desktop_host(display_window &window, const pacing_plan &plan, std::string present_log)
-    : window_(window), rate_(plan.rate), pacer_(plan.grid, window.paced_by_vsync()),
-      present_log_(std::move(present_log))
+desktop_host::desktop_host(display_window &window, const pacing_plan &plan, present_log *log)
+    : window_(window), rate_(plan.rate), pacer_(plan.grid, window.paced_by_vsync()), log_(log)
 {
     say_if_rate_unknown(plan);
-    if (!present_log_.empty())
-        shown_.reserve(4096);
 }
 
 void desktop_host::say_if_rate_unknown(const pacing_plan &plan)
@@ -47,22 +42,6 @@ void desktop_host::follow_display()
     const pacing_plan plan = plan_pacing(rate_, window_.refresh_hz());
     say_if_rate_unknown(plan);
     pacer_.change_grid(plan.grid);
-}
-
-desktop_host::~desktop_host()
-{
-    if (present_log_.empty())
-        return;
-    // Beside the target, then renamed over it: a reader never sees half a log.
-    const std::string part = present_log_ + ".part-" + std::to_string(getpid());
-    FILE *file = fopen(part.c_str(), "w");
-    if (file == nullptr)
-        return;
-    for (const shown_frame &s : shown_)
-        fprintf(file, "%lld %lld %lld\n", static_cast<long long>(s.frame), static_cast<long long>(s.due_ns),
-                static_cast<long long>(s.shown_ns));
-    if (fclose(file) != 0 || rename(part.c_str(), present_log_.c_str()) != 0)
-        remove(part.c_str());
 }
 
 void desktop_host::on_power_on(emulated_pc &pc)
@@ -87,7 +66,7 @@ void desktop_host::on_retrace_poll(emulated_pc &pc)
         pacer_.hold(monotonic_now_ns());
         // The picture holds, drawn again where the window needs it.
         if (window_changed_)
-            window_.show(take_display_snapshot(pc));
+            window_.present(take_display_snapshot(pc));
         window_changed_ = false;
         SDL_WaitEventTimeout(nullptr, 100);
         return;
@@ -99,26 +78,28 @@ void desktop_host::on_retrace_poll(emulated_pc &pc)
 void desktop_host::show_next_frame(emulated_pc &pc)
 {
     const frame_step step = pacer_.next_frame(monotonic_now_ns());
-    // A frame dropped takes no snapshot: its changes go to the next one shown.
-    if (!step.show)
+    // A frame dropped takes no snapshot: its changes go to the next one presented.
+    if (!step.present)
         return;
     const int64_t due = pacer_.due_from_start_ns();
-    sleep_until_ns(step.show_at_ns);
+    sleep_until_ns(step.present_at_ns);
     const int64_t began = monotonic_now_ns();
-    window_.show(take_display_snapshot(pc));
+    window_.present(take_display_snapshot(pc));
     window_changed_ = false;
-    const int64_t shown = monotonic_now_ns();
-    pacer_.shown(began, shown);
-    if (!present_log_.empty())
-        shown_.push_back({pacer_.frame(), due, shown - started_ns_});
+    const int64_t returned = monotonic_now_ns();
+    pacer_.presented(began, returned);
+    if (log_ != nullptr)
+        log_->note(pacer_.frame(), due, returned - started_ns_);
 }
 
 void desktop_host::handle_events(emulated_pc &pc)
 {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT)
+        if (event.type == SDL_QUIT) {
+            window_.exit_if_lost();
             end_program(0);
+        }
         if (event.type == SDL_WINDOWEVENT) {
             window_.handle(event.window);
             window_changed_ = true;

@@ -6,21 +6,17 @@
 
 #include <stdint.h>
 
-#include <string>
-#include <vector>
-
 #include "frontends/common/posix_host.h"
 #include "frontends/common/run_pause.h"
 #include "frontends/desktop/display_window.h"
 #include "frontends/desktop/frame_pacer.h"
+#include "frontends/desktop/pacing_plan.h"
+#include "frontends/desktop/present_log.h"
 
 class desktop_host : public posix_host {
 public:
-    // present_log, when not empty, names a file that gets, at the end, one
-    // line for each frame shown: its number, when it was due and when its
-    // present returned, in nanoseconds from the start. For the benchmarks.
-    desktop_host(display_window &window, const pacing_plan &plan, std::string present_log = {});
-    ~desktop_host() override;
+    // Each present is noted in the log, where there is one.
+    desktop_host(display_window &window, const pacing_plan &plan, present_log *log = nullptr);
 
     void on_power_on(emulated_pc &pc) override;
     void on_retrace_poll(emulated_pc &pc) override;
@@ -28,7 +24,7 @@ public:
 private:
     void show_next_frame(emulated_pc &pc);
     // Window events; a quit (the close button, SIGINT, SIGTERM) ends the
-    // program at once with return code 0.
+    // program at once with return code 0, a lost connection with its own.
     void handle_events(emulated_pc &pc);
     void handle_key(emulated_pc &pc, const SDL_Keysym &key);
     // The frame just drawn, as scroller-record --png writes it, to
@@ -38,17 +34,12 @@ private:
     void follow_display();
     void say_if_rate_unknown(const pacing_plan &plan);
 
-    struct shown_frame {
-        int64_t frame, due_ns, shown_ns;
-    };
-
     display_window &window_;
     frame_rate rate_;
     frame_pacer pacer_;
     run_pause pause_;
     bool window_changed_ = false; // since the picture was last shown
     bool said_rate_unknown_ = false;
-    std::string present_log_;
+    present_log *log_;
     int64_t started_ns_ = 0;
-    std::vector<shown_frame> shown_;
 };

@@ -4,36 +4,39 @@
 
 #include <SDL.h>
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frontends/common/crt_look.h"
 #include "platform/emulated/machine.h"
 
-// The ways a picture can reach the window.
+// The ways a picture can reach the window, each in a file of its own.
 enum class presenter_kind {
-    // An SDL renderer: the GPU scales, where there is one, and only it can
-    // wait for the display's vsync.
+    // An SDL renderer (renderer_presenter.h): the GPU scales, where there is
+    // one, and only it can wait for the display's vsync.
     renderer,
-    // The X server's own drawing: the CPU scales each changed row once and
-    // the server repeats it down the rows that show it (x_server_presenter.h).
+    // The X server's own drawing (x_server_presenter.h): the CPU scales each
+    // changed row once and the server repeats it down the rows that show it.
     x_server,
-    // The window's pixels as SDL gives them: the CPU scales the rows that
-    // changed into them, every row written, and sends only those.
+    // The Wayland compositor's shared memory (wayland_presenter.h): the CPU
+    // scales the changed rows into it.
+    wayland,
+    // The window's pixels as SDL gives them (window_surface_presenter.h):
+    // the CPU scales the changed rows into them, every row written.
     window_surface,
 };
 
 // The order to try them in. A renderer named in SDL_RENDER_DRIVER is the
 // user's choice, and vsync needs one (one that can't wait for the display
-// is given up). Otherwise the X server, where the window is on one with
-// 32-bit pixels: the picture's few changing rows cost it less than a
-// renderer even with a GPU, and under Xvfb, a remote display or Mesa's
-// software rasteriser far less. Then the window's pixels (another pixel
-// format, another windowing system), and a renderer where the system has
-// no window pixels to give (Wayland).
-std::array<presenter_kind, 3> presenter_order(bool renderer_named, bool vsync_wanted);
+// is given up while there is something else to try). Otherwise the X
+// server, where the window is on one: the picture's few changing rows cost
+// it less than a renderer even with a GPU, and under Xvfb, a remote display
+// or Mesa's software rasteriser far less. Then the compositor's memory on
+// Wayland, the window's pixels elsewhere, and last whatever renderer SDL
+// has, for a system with none of those.
+std::vector<presenter_kind> presenter_order(bool renderer_named, bool vsync_wanted);
 
 class picture_presenter;
 
@@ -56,9 +59,12 @@ public:
 
     // Draws the snapshot and presents it; with vsync the present waits for
     // the display's next refresh.
-    void show(const display_snapshot &display);
+    void present(const display_snapshot &display);
 
     void handle(const SDL_WindowEvent &event);
+    // SDL says quit: where that is for a lost connection, exits with the
+    // lost window's code (lost_display.h).
+    void exit_if_lost() const;
     void toggle_fullscreen();
     // The look of the picture from the next one on. Where the window has
     // no room for crt, the picture is sharp, and the first such picture
@@ -71,9 +77,7 @@ public:
     bool paced_by_vsync() const { return vsync_; }
 
 private:
-    bool open_presenter(presenter_kind kind, bool renderer_named, bool want_vsync);
-    bool open_renderer(bool named, bool want_vsync);
-    bool open_window_surface();
+    bool open_presenter(presenter_kind kind, bool renderer_named, bool want_vsync, bool last_resort);
 
     std::string title_;
     SDL_Window *window_ = nullptr;

@@ -1,33 +1,6 @@
 #include "frontends/desktop/frame_pacer.h"
 
-#include <errno.h>
-#include <time.h>
-
 #include <algorithm>
-
-
-namespace {
-
-constexpr int64_t ns_per_second = 1'000'000'000;
-
-} // namespace
-
-bool refresh_is_vga_rate(int hz)
-{
-    // |hz - vga| <= vga / 200, with both sides times the VGA's cycle.
-    const int64_t vga_frames = vga_frames_per_cycle * ns_per_second;
-    const int64_t difference = hz * vga_cycle_ns - vga_frames;
-    return hz > 0 && (difference < 0 ? -difference : difference) * 200 <= vga_frames;
-}
-
-pacing_plan plan_pacing(frame_rate rate, int display_hz)
-{
-    if (rate == frame_rate::vga)
-        return {rate, vga_frame_grid(), refresh_is_vga_rate(display_hz), false};
-    if (display_hz <= 0)
-        return {rate, refresh_frame_grid(fallback_refresh_hz), false, true};
-    return {rate, refresh_frame_grid(display_hz), true, false};
-}
 
 void frame_pacer::start(int64_t now_ns)
 {
@@ -93,7 +66,7 @@ int64_t frame_pacer::present_lead_ns() const
     return std::clamp<int64_t>(recent[(count - 1) / 2], 0, grid_.period_ns() / 2);
 }
 
-void frame_pacer::shown(int64_t began_ns, int64_t returned_ns)
+void frame_pacer::presented(int64_t began_ns, int64_t returned_ns)
 {
     if (follows_vsync_) {
         follow_vsync(began_ns, returned_ns);
@@ -125,18 +98,4 @@ void frame_pacer::follow_vsync(int64_t began_ns, int64_t returned_ns)
     // faster a present that only seems to wait could make the run go.
     const int64_t step = period / 50;
     origin_ns_ += std::clamp(offset, -step, step);
-}
-
-int64_t monotonic_now_ns()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * ns_per_second + now.tv_nsec;
-}
-
-void sleep_until_ns(int64_t when_ns)
-{
-    const timespec until{static_cast<time_t>(when_ns / ns_per_second), static_cast<long>(when_ns % ns_per_second)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
 }

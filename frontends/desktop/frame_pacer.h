@@ -1,70 +1,18 @@
-// When the window shows each frame of the run. Frames keep a grid of times
-// from the start: the VGA's 70.086 a second, or the display's own refresh.
-// Between frames the host sleeps on the monotonic clock; where the display's
+// When the window shows each frame of the run, on a grid of times from the
+// start (pacing_plan.h). Between frames the host sleeps; where the display's
 // vsync can pace the run, the pacer wakes ahead of each refresh and lets the
 // present wait for it. The pacer itself reads no clock, so any clock can
-// drive it.
+// drive it (monotonic_clock.h is the window's).
 #pragma once
 
 #include <stdint.h>
 
 #include "frontends/common/vga_timing.h"
 
-// Frame n begins n x cycle_ns / frames_per_cycle after frame 0, computed
-// from n rather than by adding up a rounded period, so it never drifts.
-struct frame_grid {
-    int64_t frames_per_cycle;
-    int64_t cycle_ns;
-
-    int64_t start_ns(int64_t n) const
-    {
-        return n / frames_per_cycle * cycle_ns + n % frames_per_cycle * cycle_ns / frames_per_cycle;
-    }
-    // A frame's length, to the nanosecond below.
-    int64_t period_ns() const { return cycle_ns / frames_per_cycle; }
-};
-
-constexpr frame_grid vga_frame_grid()
-{
-    return {vga_frames_per_cycle, vga_cycle_ns};
-}
-
-constexpr frame_grid refresh_frame_grid(int hz)
-{
-    return {hz, 1'000'000'000};
-}
-
-enum class frame_rate {
-    vga,     // the true speed, whatever the display
-    display, // one program frame per refresh of the display: smooth, at a changed speed
-};
-
-// What `display` goes by when the display's refresh can't be learned.
-constexpr int fallback_refresh_hz = 60;
-
-// A refresh this near the VGA's (within 0.5 %) lets the display's vsync pace
-// a run at the VGA's rate. SDL gives whole hertz: only 70 is near enough.
-bool refresh_is_vga_rate(int hz);
-
-struct pacing_plan {
-    frame_rate rate;
-    frame_grid grid;
-    bool vsync_wanted; // the display's vsync can pace the run, where the renderer has one
-    bool rate_unknown; // `display` chosen, but no refresh rate to go by: 60 Hz
-};
-
-// display_hz is the refresh of the window's display, 0 where unknown.
-pacing_plan plan_pacing(frame_rate rate, int display_hz);
-
-// After a stall (a suspended machine, a busy host), the frames whose time
-// has passed are run but not shown, and this many at most are shown late
-// before the run is back on its grid.
-constexpr int frames_shown_late_after_a_stall = 1;
-
 // What to do with the frame the program has just drawn.
 struct frame_step {
-    bool show;          // false: its time has passed, and it is dropped
-    int64_t show_at_ns; // when to present it; at once if already past
+    bool present;          // false: its time has passed, and it is dropped
+    int64_t present_at_ns; // when to present it; at once if already past
 };
 
 class frame_pacer {
@@ -89,7 +37,7 @@ public:
     // how much earlier the next frames are begun, so that their presents
     // return on the grid. With vsync, a present that waited returned at a
     // refresh, which keeps the grid in step with the display.
-    void shown(int64_t began_ns, int64_t returned_ns);
+    void presented(int64_t began_ns, int64_t returned_ns);
 
     int64_t frame() const { return frame_; }
     // When the current frame is due, counted from the start.
@@ -113,7 +61,3 @@ private:
     bool held_ = false;
     int64_t held_since_ns_ = 0;
 };
-
-// The monotonic clock, and a sleep on it that never ends early.
-int64_t monotonic_now_ns();
-void sleep_until_ns(int64_t when_ns);

@@ -1,8 +1,10 @@
 #include "frontends/desktop/lost_display.h"
 
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <stdio.h>
 #include <unistd.h>
+#include <wayland-client.h>
 
 namespace {
 
@@ -28,4 +30,15 @@ void exit_when_the_display_is_lost()
 {
     XSetIOErrorHandler(connection_lost);
     XSetErrorHandler(request_failed);
+}
+
+void exit_if_the_wayland_connection_failed(SDL_Window *window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND ||
+        wl_display_get_error(info.info.wl.display) == 0)
+        return;
+    fputs("scroller: lost the window: the connection to the Wayland compositor ended\n", stderr);
+    _exit(lost_display_exit_code);
 }

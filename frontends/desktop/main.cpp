@@ -5,9 +5,9 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
+#include <memory>
 #include <string>
 
 #include "frontends/common/program_run.h"
@@ -16,7 +16,8 @@
 #include "frontends/desktop/display_window.h"
 #include "frontends/desktop/held_stderr.h"
 #include "frontends/desktop/lost_display.h"
-#include "scroller_version.h"
+#include "host/command_line.h"
+#include "shell/font_loader.h"
 
 namespace {
 
@@ -24,9 +25,8 @@ constexpr int no_display_exit_code = 3;
 
 int report_no_display(const std::string &reason)
 {
-    fprintf(stderr, "scroller: no display to open a window on (%s); scroller-record records the run without one\n",
-            reason.c_str());
-    return no_display_exit_code;
+    return report_failure(no_display_exit_code, "no display to open a window on (" + reason +
+                                                    "); scroller-record records the run without one");
 }
 
 // SDL falls back on drivers that draw into memory when it finds no real
@@ -57,50 +57,35 @@ bool open_window(display_window &window, frame_rate rate, std::string &error)
     return true;
 }
 
-// Where the benchmarks have the window note when each frame reaches the
-// display (see desktop_host). Not for users: nothing else reads it.
-std::string present_log_path()
+int run_in_a_window(const desktop_options &options)
 {
-    const char *path = getenv("SCROLLER_PRESENT_LOG");
-    return path != nullptr ? path : "";
-}
-
-} // namespace
-
-int main(int argc, char **argv)
-{
-    desktop_options options;
     std::string error;
-    if (!parse_desktop_options(argc, argv, options, error)) {
-        fprintf(stderr, "scroller: %s\n", error.c_str());
-        return desktop_usage_exit_code;
-    }
-    if (options.help) {
-        fputs(desktop_usage(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        print_version("scroller");
-        return 0;
-    }
     int directory = AT_FDCWD;
-    if (!options.directory.empty() && (directory = open_current_directory(options.directory, error)) < 0) {
-        fprintf(stderr, "scroller: %s\n", error.c_str());
-        return desktop_usage_exit_code;
-    }
+    if (!options.directory.empty() && (directory = open_current_directory(options.directory, error)) < 0)
+        return report_failure(usage_error_exit_code, error);
 
     int return_code;
     {
         display_window window;
         if (open_window(window, options.rate, error)) {
             window.set_look(options.look);
-            desktop_host host(window, plan_pacing(options.rate, window.refresh_hz()), present_log_path());
+            const std::unique_ptr<present_log> log = present_log::from_environment();
+            desktop_host host(window, plan_pacing(options.rate, window.refresh_hz()), log.get());
             host.set_current_directory(directory);
-            return_code = run_scroller_program(host);
+            return_code = power_on_and_run_scroller(host);
+            if (return_code == font_failure_return_code)
+                report_line(font_failure_hint(options.directory));
         } else {
             return_code = report_no_display(error);
         }
     }
     SDL_Quit();
     return return_code;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return run_host_program({"scroller", desktop_usage}, argc, argv, parse_desktop_options, run_in_a_window);
 }

@@ -4,11 +4,11 @@
 
 namespace {
 
-int whole_multiple_at_least(int picture, int shown)
+int whole_multiple_at_least(int picture, int scaled)
 {
     if (picture <= 0)
         return 1;
-    return std::max(1, (shown + picture - 1) / picture);
+    return std::max(1, (scaled + picture - 1) / picture);
 }
 
 } // namespace
@@ -35,8 +35,8 @@ pixel_rect letterbox_4_3(pixel_size output)
     return rect;
 }
 
-pixel_size sharp_prescale_size(pixel_size picture, pixel_size shown)
+pixel_size sharp_prescale_size(pixel_size picture, pixel_size scaled)
 {
-    return {picture.width * whole_multiple_at_least(picture.width, shown.width),
-            picture.height * whole_multiple_at_least(picture.height, shown.height)};
+    return {picture.width * whole_multiple_at_least(picture.width, scaled.width),
+            picture.height * whole_multiple_at_least(picture.height, scaled.height)};
 }

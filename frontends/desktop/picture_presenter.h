@@ -9,7 +9,7 @@ public:
     virtual ~picture_presenter() = default;
     // Shows the snapshot at 4:3, sharp pixels (or in the look set, where
     // the shown size has room for it), letterboxed in black.
-    virtual void show(const display_snapshot &display) = 0;
+    virtual void present(const display_snapshot &display) = 0;
     // The look from the next picture on.
     virtual void set_look(picture_look look) = 0;
     // The window was resized, uncovered or switched to or from full screen.

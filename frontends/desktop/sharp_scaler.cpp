@@ -22,14 +22,16 @@ uint32_t blend(uint32_t a, uint32_t b, uint32_t weight)
 // The target is memory the display server reads next, not this process:
 // stores that bypass the cache save reading every line of it in first, and
 // that was the most of a frame's work.
-void store_row(uint32_t *out, const uint32_t *row, int count)
+void store_row(void *target, const void *source, size_t bytes)
 {
+    uint8_t *out = static_cast<uint8_t *>(target);
+    const uint8_t *row = static_cast<const uint8_t *>(source);
 #if defined(__SSE2__)
-    int x = 0;
-    for (; x < count && (reinterpret_cast<uintptr_t>(out + x) & 15) != 0; ++x)
-        out[x] = row[x];
+    const size_t head = std::min(bytes, static_cast<size_t>(-reinterpret_cast<uintptr_t>(out) & 15));
+    memcpy(out, row, head);
+    size_t x = head;
     // A cache line at a time, so that each goes out whole.
-    for (; x + 16 <= count; x += 16) {
+    for (; x + 64 <= bytes; x += 64) {
         const __m128i *from = reinterpret_cast<const __m128i *>(row + x);
         __m128i *to = reinterpret_cast<__m128i *>(out + x);
         const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1);
@@ -39,12 +41,11 @@ void store_row(uint32_t *out, const uint32_t *row, int count)
         _mm_stream_si128(to + 2, c);
         _mm_stream_si128(to + 3, d);
     }
-    for (; x + 4 <= count; x += 4)
+    for (; x + 16 <= bytes; x += 16)
         _mm_stream_si128(reinterpret_cast<__m128i *>(out + x), _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x)));
-    for (; x < count; ++x)
-        out[x] = row[x];
+    memcpy(out + x, row + x, bytes - x);
 #else
-    memcpy(out, row, static_cast<size_t>(count) * 4);
+    memcpy(out, row, bytes);
 #endif
 }
 
@@ -58,17 +59,17 @@ void finish_stores()
 
 } // namespace
 
-std::vector<axis_tap> sharp_axis_taps(int source, int shown)
+std::vector<axis_tap> sharp_axis_taps(int source, int size)
 {
-    std::vector<axis_tap> taps(static_cast<size_t>(std::max(shown, 0)));
-    if (source <= 0 || shown <= 0)
+    std::vector<axis_tap> taps(static_cast<size_t>(std::max(size, 0)));
+    if (source <= 0 || size <= 0)
         return taps;
-    const int factor = sharp_prescale_size({source, 1}, {shown, 1}).width / source;
+    const int factor = sharp_prescale_size({source, 1}, {size, 1}).width / source;
     const int64_t enlarged = static_cast<int64_t>(source) * factor;
-    for (int i = 0; i < shown; ++i) {
+    for (int i = 0; i < size; ++i) {
         // The centre of shown pixel i in the enlarged picture, in 1/256ths
         // of its pixels, less half a pixel: where bilinear sampling reads.
-        const int64_t centre = ((2 * i + 1) * enlarged * 256 / shown - 256) / 2;
+        const int64_t centre = ((2 * i + 1) * enlarged * 256 / size - 256) / 2;
         const int64_t clamped = std::clamp<int64_t>(centre, 0, (enlarged - 1) * 256);
         const int64_t left = clamped / 256;
         const int64_t right = std::min<int64_t>(left + 1, enlarged - 1);
@@ -99,11 +100,11 @@ void sharp_scaler::light_row(const display_snapshot &display, const row_run &run
     // Each scan line's part through its table's colours, 320 pixels, then
     // scaled across as the sharp picture is: nothing blurs sideways.
     const beam_row &beams = beams_->row(run.first);
-    const uint32_t *upper = lit_colours_.data() + static_cast<size_t>(beams.upper.table) * 256;
-    const uint32_t *lower = lit_colours_.data() + static_cast<size_t>(beams.lower.table) * 256;
+    const uint32_t *upper = lit_colours_.data() + static_cast<size_t>(beams.upper.table) * dac_entries;
+    const uint32_t *lower = lit_colours_.data() + static_cast<size_t>(beams.lower.table) * dac_entries;
     const uint8_t *top = run.top >= 0 ? display.frame_buffer + run.top * pc::screen_width : nullptr;
     const uint8_t *bottom = run.bottom >= 0 ? display.frame_buffer + run.bottom * pc::screen_width : nullptr;
-    const uint32_t opaque = packing_.opaque;
+    const uint32_t opaque = scaled_.opaque;
     // The sums carry into no other channel: a row is never brighter than
     // its brighter line.
     uint32_t lit[pc::screen_width];
@@ -121,7 +122,7 @@ void sharp_scaler::light_row(const display_snapshot &display, const row_run &run
 void sharp_scaler::scale_across(const uint32_t *upper, uint32_t *out) const
 {
     // Locals, since out could alias the members as far as the compiler knows.
-    const int copies = whole_multiple_, width = shown_.width;
+    const int copies = whole_multiple_, width = size_.width;
     if (copies == 3) { // 960 wide, as the window opens
 #if defined(__SSE2__)
         // Four pixels become twelve in three stores.
@@ -155,7 +156,7 @@ void sharp_scaler::scale_across(const uint32_t *upper, uint32_t *out) const
 void sharp_scaler::source_colours(const display_snapshot &display, int row, uint32_t *colours) const
 {
     if (row < 0) {
-        std::fill_n(colours, pc::screen_width, packing_.opaque);
+        std::fill_n(colours, pc::screen_width, scaled_.opaque);
         return;
     }
     const uint8_t *pixels = display.frame_buffer + row * pc::screen_width;
@@ -163,35 +164,42 @@ void sharp_scaler::source_colours(const display_snapshot &display, int row, uint
         colours[x] = colours_[pixels[x]];
 }
 
-const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &display, pixel_size shown,
-                                                       const pixel_packing &packing)
+const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &display, pixel_size size,
+                                                       const pixel_format &format)
 {
     runs_.clear();
-    if (shown.width <= 0 || shown.height <= 0)
+    if (size.width <= 0 || size.height <= 0)
         return runs_;
     const bool same_layout =
-        drawn_ && shown.width == shown_.width && shown.height == shown_.height && packing == packing_;
+        drawn_ && size.width == size_.width && size.height == size_.height && format == format_;
     if (!same_layout) {
-        shown_ = shown;
-        packing_ = packing;
-        column_taps_ = sharp_axis_taps(pc::screen_width, shown.width);
-        whole_multiple_ = shown.width % pc::screen_width == 0 ? shown.width / pc::screen_width : 0;
-        row_taps_ = sharp_axis_taps(vga_scan_lines, shown.height);
+        size_ = size;
+        format_ = format;
+        scaled_ = format.byte_channels() ? format : pixel_format{};
+        for (uint32_t value = 0; value < 256; ++value) {
+            channel_tables_[0][value] = channel_at_width(value, format.red_bits) << format.red_shift;
+            channel_tables_[1][value] = channel_at_width(value, format.green_bits) << format.green_shift;
+            channel_tables_[2][value] = channel_at_width(value, format.blue_bits) << format.blue_shift;
+        }
+        column_taps_ = sharp_axis_taps(pc::screen_width, size.width);
+        whole_multiple_ = size.width % pc::screen_width == 0 ? size.width / pc::screen_width : 0;
+        row_taps_ = sharp_axis_taps(vga_scan_lines, size.height);
         beams_.reset();
-        if (drawn_look(look_, shown.height) == picture_look::crt)
-            beams_ = std::make_unique<crt_beams>(shown.height);
+        if (drawn_look(look_, size.height) == picture_look::crt)
+            beams_ = std::make_unique<crt_beams>(size.height);
     }
     const bool every_row = !same_layout || display.changes.whole_picture();
     if (every_row) {
-        dac_colour_table(display.dac, packing, colours_);
+        dac_colour_table(display.dac, {scaled_.red_shift, scaled_.green_shift, scaled_.blue_shift, scaled_.opaque},
+                         colours_);
         if (beams_ != nullptr) {
-            // Every byte through the table: the channels are on byte
+            // Every byte through the table: the scaled channels are on byte
             // boundaries, and the alpha bits, clear, stay clear.
             lit_colours_.resize(static_cast<size_t>(beams_->table_count()) * dac_entries);
             for (int t = 0; t < beams_->table_count(); ++t) {
                 const uint8_t *table = beams_->table(t);
                 for (int i = 0; i < dac_entries; ++i) {
-                    const uint32_t colour = colours_[i] & ~packing.opaque;
+                    const uint32_t colour = colours_[i] & ~scaled_.opaque;
                     lit_colours_[static_cast<size_t>(t) * dac_entries + i] =
                         uint32_t{table[colour & 0xFF]} | uint32_t{table[colour >> 8 & 0xFF]} << 8 |
                         uint32_t{table[colour >> 16 & 0xFF]} << 16 | uint32_t{table[colour >> 24]} << 24;
@@ -205,11 +213,12 @@ const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &d
         return runs_;
     }
 
-    for (int y = 0; y < shown.height; ++y) {
+    for (int y = 0; y < size.height; ++y) {
         const axis_tap &tap = row_taps_[y];
         const int top = displayed_row(display, tap.first);
         const int bottom = tap.weight == 0 ? top : displayed_row(display, tap.second);
-        const bool touched = scan_line_changed(display, tap.first) || (tap.weight != 0 && scan_line_changed(display, tap.second));
+        const bool touched =
+            scan_line_changed(display, tap.first) || (tap.weight != 0 && scan_line_changed(display, tap.second));
         if (!every_row && !touched)
             continue;
         // A row blended with itself is that row: one run.
@@ -235,11 +244,11 @@ void sharp_scaler::crt_runs(const display_snapshot &display, bool every_row)
     constexpr int runs_looked_back = 64; // more than a frame-buffer row's
     run_keys_.clear();
     auto row_of = [&](const beam_part &part) { return part.scan_line >= 0 ? displayed_row(display, part.scan_line) : -1; };
-    for (int y = 0; y < shown_.height; ++y) {
+    auto changed = [&](const beam_part &part) { return part.scan_line >= 0 && scan_line_changed(display, part.scan_line); };
+    for (int y = 0; y < size_.height; ++y) {
         const beam_row &beams = beams_->row(y);
         const int top = row_of(beams.upper), bottom = row_of(beams.lower);
-        const bool touched = (top >= 0 && display.changes.rows[top]) || (bottom >= 0 && display.changes.rows[bottom]);
-        if (!every_row && !touched)
+        if (!every_row && !changed(beams.upper) && !changed(beams.lower))
             continue;
         crt_row_key key{top, top >= 0 ? beams.upper.table : 0, bottom, bottom >= 0 ? beams.lower.table : 0};
         if (key.top < 0 || (key.top == key.bottom && key.upper_table > key.lower_table)) {
@@ -260,14 +269,35 @@ void sharp_scaler::crt_runs(const display_snapshot &display, bool every_row)
     }
 }
 
-void sharp_scaler::draw_run(const display_snapshot &display, const row_run &run, uint32_t *out)
+const void *sharp_scaler::target_row()
 {
-    row_.resize(static_cast<size_t>(shown_.width));
+    if (scaled_ == format_)
+        return row_.data();
+    // Only each run's one row is repacked, not every row it covers, a
+    // channel at a time through its table.
+    packed_.resize(static_cast<size_t>(size_.width) * format_.bytes);
+    for (int x = 0; x < size_.width; ++x) {
+        const uint32_t rgb = row_[static_cast<size_t>(x)];
+        const uint32_t pixel = format_.opaque | channel_tables_[0][rgb >> 16 & 0xFF] |
+                               channel_tables_[1][rgb >> 8 & 0xFF] | channel_tables_[2][rgb & 0xFF];
+        if (format_.bytes == 2) {
+            const uint16_t narrow = static_cast<uint16_t>(pixel);
+            memcpy(&packed_[static_cast<size_t>(x) * 2], &narrow, 2);
+        } else {
+            memcpy(&packed_[static_cast<size_t>(x) * 4], &pixel, 4);
+        }
+    }
+    return packed_.data();
+}
+
+void sharp_scaler::draw_run(const display_snapshot &display, const row_run &run, void *out)
+{
+    row_.resize(static_cast<size_t>(size_.width));
     if (beams_ != nullptr)
         light_row(display, run, row_.data());
     else
         scale_row(display, run.top, run.bottom, run.weight, row_.data());
-    store_row(out, row_.data(), shown_.width);
+    store_row(out, target_row(), static_cast<size_t>(size_.width) * format_.bytes);
 }
 
 void sharp_scaler::finish_runs()
@@ -275,25 +305,29 @@ void sharp_scaler::finish_runs()
     finish_stores();
 }
 
-void sharp_scaler::draw(const display_snapshot &display, pixel_size shown, const pixel_packing &packing,
+void sharp_scaler::draw(const display_snapshot &display, pixel_size size, const pixel_format &format,
                         uint8_t *pixels, int pitch, std::vector<row_span> &changed)
 {
     changed.clear();
-    const std::vector<row_run> &runs = changed_runs(display, shown, packing);
-    rows_kept_.resize(runs.size() * static_cast<size_t>(shown.width));
+    const size_t row_bytes = static_cast<size_t>(size.width) * format.bytes;
+    const std::vector<row_run> &runs = changed_runs(display, size, format);
+    rows_kept_.resize(runs.size() * row_bytes);
     for (size_t i = 0; i < runs.size(); ++i) {
         const row_run &run = runs[i];
-        auto row = [&](int y) { return reinterpret_cast<uint32_t *>(pixels + static_cast<size_t>(y) * pitch); };
-        uint32_t *kept = rows_kept_.data() + i * shown.width;
+        auto row = [&](int y) { return pixels + static_cast<size_t>(y) * pitch; };
+        // Down the run as it went in at its top, or as the run it is the
+        // same as did.
+        uint8_t *kept = rows_kept_.data() + i * row_bytes;
         int y = run.first;
         if (run.same_as < 0) {
             draw_run(display, run, row(y++));
-            std::copy(row_.begin(), row_.end(), kept);
+            const void *stored = scaled_ == format_ ? static_cast<const void *>(row_.data()) : packed_.data();
+            memcpy(kept, stored, row_bytes);
         } else {
-            kept = rows_kept_.data() + static_cast<size_t>(run.same_as) * shown.width;
+            kept = rows_kept_.data() + static_cast<size_t>(run.same_as) * row_bytes;
         }
         for (; y < run.first + run.count; ++y)
-            store_row(row(y), kept, shown.width);
+            store_row(row(y), kept, row_bytes);
         if (!changed.empty() && changed.back().first + changed.back().count == run.first)
             changed.back().count += run.count;
         else

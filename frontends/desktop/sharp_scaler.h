@@ -1,8 +1,9 @@
 // The VGA's picture enlarged by whole multiples, nearest neighbour, then
 // scaled smoothly to the shown size, on the CPU: for displays with no
 // graphics hardware to do it. In the crt look (crt_look.h) each shown row
-// is lit from its two scan lines instead, and columns are scaled the same. It reads the frame buffer through the DAC and
-// writes 32-bit pixels straight into the target, and only the shown rows
+// is lit from its two scan lines instead, and columns are scaled the same.
+// It reads the frame buffer through the DAC and
+// writes the target's own pixels straight into it, and only the shown rows
 // whose scan lines may have changed since the snapshot it drew before: for
 // the scroller, the band's rows.
 #pragma once
@@ -13,8 +14,10 @@
 #include <vector>
 
 #include "frontends/common/crt_look.h"
+
 #include "frontends/common/display_image.h"
 #include "frontends/desktop/picture_layout.h"
+#include "frontends/desktop/pixel_format.h"
 #include "platform/emulated/dac_colours.h"
 
 // One shown pixel along an axis: a blend of two source pixels, weight/256
@@ -27,7 +30,7 @@ struct axis_tap {
 
 // The taps of nearest-neighbour enlargement by the sharp prescale factor
 // followed by bilinear scaling with pixel centres aligned, edges clamped.
-std::vector<axis_tap> sharp_axis_taps(int source, int shown);
+std::vector<axis_tap> sharp_axis_taps(int source, int size);
 
 // Rows [first, first + count) of the shown picture.
 struct row_span {
@@ -38,9 +41,6 @@ struct row_span {
 // Shown rows [first, first + count) that all show the same pixels: the
 // frame-buffer row top (-1: black) blended with bottom, weight/256 of it.
 // Where a row spans many scan lines most shown rows repeat the one above.
-// In the crt look, top and bottom are the rows of the two scan lines that
-// light the shown rows, and a run may show what an earlier one of the same
-// snapshot does (same_as, its index; -1 for none): it is not drawn again.
 struct row_run {
     int first = 0;
     int count = 0;
@@ -65,22 +65,23 @@ public:
 
     // The runs of shown rows, top to bottom, that may show something other
     // than the target holds from the snapshot drawn before: every row after
-    // invalidate(), or for a new size or packing. Each run is then drawn
+    // invalidate(), or for a new size or format. Each run is then drawn
     // once by draw_run, before the next snapshot.
-    const std::vector<row_run> &changed_runs(const display_snapshot &display, pixel_size shown,
-                                             const pixel_packing &packing);
-    // A run's row, shown.width pixels, into out, with stores that go
+    // The format is one scaler_writes().
+    const std::vector<row_run> &changed_runs(const display_snapshot &display, pixel_size size,
+                                             const pixel_format &format);
+    // A run's row, size.width pixels, into out, with stores that go
     // around the cache: out is for another process to read. Runs the same
     // as another need not be drawn.
-    void draw_run(const display_snapshot &display, const row_run &run, uint32_t *out);
+    void draw_run(const display_snapshot &display, const row_run &run, void *out);
     // The rows drawn so far are in memory for that process to read.
     void finish_runs();
 
-    // Draws the snapshot at `shown` size into pixels (pitch in bytes), each
+    // Draws the snapshot at `size` into pixels (pitch in bytes), each
     // changed run's row once and stored down its run, and lists the rows it
     // wrote. The target holds what the last draw left there, unless
     // invalidated.
-    void draw(const display_snapshot &display, pixel_size shown, const pixel_packing &packing, uint8_t *pixels,
+    void draw(const display_snapshot &display, pixel_size size, const pixel_format &format, uint8_t *pixels,
               int pitch, std::vector<row_span> &changed);
 
 private:
@@ -92,19 +93,24 @@ private:
     void scale_across(const uint32_t *source, uint32_t *out) const;
     void source_colours(const display_snapshot &display, int row, uint32_t *colours) const;
     void crt_runs(const display_snapshot &display, bool every_row);
+    // row_ as the target stores it, in packed_ where that is another format.
+    const void *target_row();
 
     bool drawn_ = false;
-    pixel_size shown_;
-    pixel_packing packing_;
+    pixel_size size_;
+    pixel_format format_;
+    // The format the rows are scaled in: the target's where its channels
+    // are bytes, else 8 bits a channel, packed into the target's afterwards.
+    pixel_format scaled_;
     std::vector<axis_tap> column_taps_; // from the frame buffer's columns
     // At a whole multiple of 320 wide (or 0), each pixel of a row is only
     // repeated: no tap blends.
     int whole_multiple_ = 0;
     std::vector<axis_tap> row_taps_;    // from the picture's scan lines
-    uint32_t colours_[dac_entries] = {}; // the DAC's, packed
+    uint32_t colours_[dac_entries] = {}; // the DAC's, in the scaled format
     picture_look look_ = picture_look::sharp;
     std::unique_ptr<crt_beams> beams_;  // in the crt look, for the shown height
-    std::vector<uint32_t> lit_colours_; // the DAC's through each beam table, packed, alpha clear
+    std::vector<uint32_t> lit_colours_; // the DAC's through each beam table, scaled, alpha clear
     std::vector<row_run> runs_;
     // What a crt run shows: its two frame-buffer rows and their tables.
     struct crt_row_key {
@@ -112,6 +118,8 @@ private:
         bool operator==(const crt_row_key &) const = default;
     };
     std::vector<crt_row_key> run_keys_;
+    std::vector<uint8_t> rows_kept_;    // every run's row as stored, for the runs the same as it
     std::vector<uint32_t> row_;         // one run's row, before it is stored down the run
-    std::vector<uint32_t> rows_kept_;   // every run's row, for the runs the same as it
+    std::vector<uint8_t> packed_;       // the same in the target's format, where that differs
+    uint32_t channel_tables_[3][256] = {}; // each 8-bit channel, red, green, blue, in its place there
 };

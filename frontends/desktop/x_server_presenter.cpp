@@ -22,15 +22,6 @@ constexpr int rows_worth_a_tile = 3;
 
 constexpr bool host_is_little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
-// 8 bits to a channel on byte boundaries, as the scaler packs them.
-bool channel_fits(unsigned long mask, int &shift)
-{
-    if (mask == 0)
-        return false;
-    shift = __builtin_ctzl(mask);
-    return shift % 8 == 0 && mask >> shift == 0xFF;
-}
-
 bool attach_failed = false;
 
 int note_attach_failure(Display *, XErrorEvent *)
@@ -42,10 +33,10 @@ int note_attach_failure(Display *, XErrorEvent *)
 class x_server_presenter : public picture_presenter {
 public:
     x_server_presenter(SDL_Window *window, Display *display, Window target, Visual *visual, int depth,
-                       const pixel_packing &packing);
+                       const pixel_format &format);
     ~x_server_presenter() override;
 
-    void show(const display_snapshot &display) override;
+    void present(const display_snapshot &display) override;
     void window_changed() override { redraw_all_ = true; }
     void set_look(picture_look look) override { scaler_.set_look(look); }
 
@@ -58,9 +49,9 @@ private:
     bool ensure_rows(int width, int rows);
     void release_rows();
     bool attach_shared(int width, int rows);
-    const tile &tile_at(size_t index, const pixel_rect &shown);
+    const tile &tile_at(size_t index, const pixel_rect &area);
     void release_tiles();
-    void fill_bars(const pixel_rect &shown);
+    void fill_bars(const pixel_rect &area);
     void put(Drawable to, int first_row, int rows, int x, int y);
     void wait_until_rows_read();
 
@@ -69,7 +60,7 @@ private:
     Window target_;
     Visual *visual_;
     int depth_;
-    pixel_packing packing_;
+    pixel_format format_;
     GC gc_;          // black, for the bars; and the one rows are put with
     Pixmap fence_;   // a pixel put last, once the rows are put
     bool can_share_; // the server can read this process's memory
@@ -94,11 +85,11 @@ private:
 };
 
 x_server_presenter::x_server_presenter(SDL_Window *window, Display *display, Window target, Visual *visual,
-                                       int depth, const pixel_packing &packing)
-    : window_(window), display_(display), target_(target), visual_(visual), depth_(depth), packing_(packing)
+                                       int depth, const pixel_format &format)
+    : window_(window), display_(display), target_(target), visual_(visual), depth_(depth), format_(format)
 {
     XGCValues values;
-    values.foreground = packing_.opaque; // black
+    values.foreground = format_.opaque; // black
     values.graphics_exposures = False;
     gc_ = XCreateGC(display_, target_, GCForeground | GCGraphicsExposures, &values);
     fence_ = XCreatePixmap(display_, target_, 1, 1, static_cast<unsigned>(depth_));
@@ -187,20 +178,20 @@ void x_server_presenter::release_rows()
     rows_ = nullptr;
 }
 
-const x_server_presenter::tile &x_server_presenter::tile_at(size_t index, const pixel_rect &shown)
+const x_server_presenter::tile &x_server_presenter::tile_at(size_t index, const pixel_rect &area)
 {
-    if (shown.x != tiles_x_ || shown.width != tiles_width_) {
+    if (area.x != tiles_x_ || area.width != tiles_width_) {
         release_tiles();
-        tiles_x_ = shown.x;
-        tiles_width_ = shown.width;
+        tiles_x_ = area.x;
+        tiles_width_ = area.width;
     }
     while (tiles_.size() <= index) {
         const Pixmap pixmap =
-            XCreatePixmap(display_, target_, static_cast<unsigned>(shown.width), 1, static_cast<unsigned>(depth_));
+            XCreatePixmap(display_, target_, static_cast<unsigned>(area.width), 1, static_cast<unsigned>(depth_));
         XGCValues values;
         values.fill_style = FillTiled;
         values.tile = pixmap;
-        values.ts_x_origin = shown.x;
+        values.ts_x_origin = area.x;
         values.ts_y_origin = 0;
         values.graphics_exposures = False;
         const GC gc = XCreateGC(display_, target_,
@@ -220,7 +211,7 @@ void x_server_presenter::release_tiles()
     tiles_.clear();
 }
 
-void x_server_presenter::fill_bars(const pixel_rect &shown)
+void x_server_presenter::fill_bars(const pixel_rect &area)
 {
     XRectangle bars[4];
     int count = 0;
@@ -229,10 +220,10 @@ void x_server_presenter::fill_bars(const pixel_rect &shown)
             bars[count++] = {static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(width),
                              static_cast<unsigned short>(height)};
     };
-    add(0, 0, shown.x, output_.height);
-    add(shown.x + shown.width, 0, output_.width - shown.x - shown.width, output_.height);
-    add(shown.x, 0, shown.width, shown.y);
-    add(shown.x, shown.y + shown.height, shown.width, output_.height - shown.y - shown.height);
+    add(0, 0, area.x, output_.height);
+    add(area.x + area.width, 0, output_.width - area.x - area.width, output_.height);
+    add(area.x, 0, area.width, area.y);
+    add(area.x, area.y + area.height, area.width, output_.height - area.y - area.height);
     if (count > 0)
         XFillRectangles(display_, target_, gc_, bars, count);
 }
@@ -260,25 +251,25 @@ void x_server_presenter::wait_until_rows_read()
     rows_in_use_ = false;
 }
 
-void x_server_presenter::show(const display_snapshot &display)
+void x_server_presenter::present(const display_snapshot &display)
 {
     pixel_size output;
     SDL_GetWindowSizeInPixels(window_, &output.width, &output.height);
     if (output.width != output_.width || output.height != output_.height)
         redraw_all_ = true;
     output_ = output;
-    const pixel_rect shown = letterbox_4_3(output_);
-    // A run per shown row at most.
-    if (shown.width <= 0 || shown.height <= 0 || !ensure_rows(shown.width, shown.height)) {
+    const pixel_rect area = letterbox_4_3(output_);
+    // A run per row of the picture at most.
+    if (area.width <= 0 || area.height <= 0 || !ensure_rows(area.width, area.height)) {
         redraw_all_ = true;
         return;
     }
     if (redraw_all_) {
         scaler_.invalidate();
-        fill_bars(shown);
+        fill_bars(area);
     }
     redraw_all_ = false;
-    const std::vector<row_run> &runs = scaler_.changed_runs(display, {shown.width, shown.height}, packing_);
+    const std::vector<row_run> &runs = scaler_.changed_runs(display, {area.width, area.height}, format_);
     if (runs.empty()) {
         XFlush(display_);
         return;
@@ -296,7 +287,7 @@ void x_server_presenter::show(const display_snapshot &display)
         }
         image_rows_[i] = image_row;
         scaler_.draw_run(display, runs[i],
-                         reinterpret_cast<uint32_t *>(rows_->data + static_cast<size_t>(image_row++) * rows_->bytes_per_line));
+                         rows_->data + static_cast<size_t>(image_row++) * rows_->bytes_per_line);
     }
     scaler_.finish_runs();
 
@@ -306,18 +297,18 @@ void x_server_presenter::show(const display_snapshot &display)
     size_t tiles_used = 0;
     for (size_t i = 0; i < runs.size();) {
         const row_run &run = runs[i];
-        const int y = shown.y + run.first;
+        const int y = area.y + run.first;
         const size_t owner = run.same_as >= 0 ? static_cast<size_t>(run.same_as) : i;
         if (run.count >= rows_worth_a_tile || repeated_[owner]) {
             if (tile_of_[owner] < 0) {
                 tile_of_[owner] = static_cast<int>(tiles_used);
-                put(tile_at(tiles_used, shown).pixmap, image_rows_[owner], 1, 0, 0);
+                put(tile_at(tiles_used, area).pixmap, image_rows_[owner], 1, 0, 0);
                 if (fills_.size() <= tiles_used)
                     fills_.resize(tiles_used + 1);
                 fills_[tiles_used++].clear();
             }
             fills_[static_cast<size_t>(tile_of_[owner])].push_back(
-                {static_cast<short>(shown.x), static_cast<short>(y), static_cast<unsigned short>(shown.width),
+                {static_cast<short>(area.x), static_cast<short>(y), static_cast<unsigned short>(area.width),
                  static_cast<unsigned short>(run.count)});
             ++i;
         } else if (run.count == 1) {
@@ -327,11 +318,11 @@ void x_server_presenter::show(const display_snapshot &display)
             while (end < runs.size() && runs[end].count == 1 && runs[end].same_as < 0 && !repeated_[end] &&
                    runs[end].first == runs[end - 1].first + 1)
                 ++end;
-            put(target_, image_rows_[i], static_cast<int>(end - i), shown.x, y);
+            put(target_, image_rows_[i], static_cast<int>(end - i), area.x, y);
             i = end;
         } else {
             for (int row = 0; row < run.count; ++row)
-                put(target_, image_rows_[i], 1, shown.x, y + row);
+                put(target_, image_rows_[i], 1, area.x, y + row);
             ++i;
         }
     }
@@ -357,28 +348,35 @@ std::unique_ptr<picture_presenter> open_x_server_presenter(SDL_Window *window)
         return nullptr;
     Display *display = info.info.x11.display;
     XWindowAttributes attributes;
-    pixel_packing packing;
+    pixel_format format;
     bool usable = XGetWindowAttributes(display, info.info.x11.window, &attributes) &&
                   // SDL's X11 windows take DirectColor where they can, for
                   // gamma ramps, and load them straight.
                   (attributes.visual->c_class == TrueColor || attributes.visual->c_class == DirectColor) &&
-                  channel_fits(attributes.visual->red_mask, packing.red_shift) &&
-                  channel_fits(attributes.visual->green_mask, packing.green_shift) &&
-                  channel_fits(attributes.visual->blue_mask, packing.blue_shift);
+                  channel_of_mask(static_cast<uint32_t>(attributes.visual->red_mask), format.red_shift,
+                                  format.red_bits) &&
+                  channel_of_mask(static_cast<uint32_t>(attributes.visual->green_mask), format.green_shift,
+                                  format.green_bits) &&
+                  channel_of_mask(static_cast<uint32_t>(attributes.visual->blue_mask), format.blue_shift,
+                                  format.blue_bits);
     if (usable) {
-        // The scaler writes 32-bit pixels in this process's byte order.
+        // The scaler writes 16- or 32-bit pixels in this process's byte order.
         XImage *probe = XCreateImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, 0,
                                      nullptr, 1, 1, 32, 0);
-        usable = probe != nullptr && probe->bits_per_pixel == 32 &&
+        usable = probe != nullptr && (probe->bits_per_pixel == 16 || probe->bits_per_pixel == 32) &&
                  probe->byte_order == (host_is_little_endian ? LSBFirst : MSBFirst);
+        if (usable)
+            format.bytes = probe->bits_per_pixel / 8;
         if (probe != nullptr)
             XDestroyImage(probe);
     }
-    if (!usable)
+    if (!usable || !scaler_writes(format))
         return nullptr;
+    // A 32-bit depth's spare bits are alpha; a 30-bit one's are unused.
     if (attributes.depth == 32)
-        packing.opaque = 0xFFFFFFFFu & ~(attributes.visual->red_mask | attributes.visual->green_mask |
-                                         attributes.visual->blue_mask);
+        format.opaque = 0xFFFFFFFFu & ~static_cast<uint32_t>(attributes.visual->red_mask |
+                                                            attributes.visual->green_mask |
+                                                            attributes.visual->blue_mask);
     return std::make_unique<x_server_presenter>(window, display, info.info.x11.window, attributes.visual,
-                                                attributes.depth, packing);
+                                                attributes.depth, format);
 }

@@ -12,6 +12,6 @@
 
 #include "frontends/desktop/picture_presenter.h"
 
-// Null where the window is not on an X server, or its pixels are not 32
-// bits with 8 to a channel.
+// Null where the window is not on an X server, or its pixels are not 16 or
+// 32 bits of true colour.
 std::unique_ptr<picture_presenter> open_x_server_presenter(SDL_Window *window);

@@ -11,9 +11,10 @@
 #include "host/safe_output_file.h"
 #include "frontends/record/options.h"
 #include "frontends/common/png_file.h"
+#include "frontends/record/output_names.h"
 #include "frontends/record/recorder_host.h"
 #include "platform/emulated/machine.h"
-#include "scroller_version.h"
+#include "shell/font_loader.h"
 
 namespace {
 
@@ -30,69 +31,57 @@ bool prepare_directory(const std::string &path, std::string &error)
     return false;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int record(const record_options &options)
 {
-    record_options options;
     std::string error;
-    if (!parse_record_options(argc, argv, options, error)) {
-        fprintf(stderr, "scroller-record: %s\nTry 'scroller-record --help'.\n", error.c_str());
-        return usage_error_exit_code;
-    }
-    if (options.help) {
-        fputs(record_usage(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        print_version("scroller-record");
-        return 0;
-    }
     int directory = AT_FDCWD;
-    if (!options.directory.empty() && (directory = open_current_directory(options.directory, error)) < 0) {
-        fprintf(stderr, "scroller-record: %s\n", error.c_str());
-        return usage_error_exit_code;
-    }
+    if (!options.directory.empty() && (directory = open_current_directory(options.directory, error)) < 0)
+        return report_failure(usage_error_exit_code, error);
     recorder_host host(options);
     host.set_current_directory(directory);
-    if (!options.png_directory.empty() && !prepare_directory(options.png_directory, error)) {
-        fprintf(stderr, "scroller-record: %s\n", error.c_str());
-        return output_error_exit_code;
-    }
+    if (!check_output_names(options, directory, error))
+        return report_failure(usage_error_exit_code, error);
+    if (!options.png_directory.empty() && !prepare_directory(options.png_directory, error))
+        return report_failure(output_error_exit_code, error);
 
     // An interrupted run leaves no partial file behind.
     remove_partial_outputs_on_signals();
-    if (!host.open_outputs(error)) {
-        fprintf(stderr, "scroller-record: %s\n", error.c_str());
-        return output_error_exit_code;
-    }
+    if (!host.open_outputs(error))
+        return report_failure(output_error_exit_code, error);
     int return_code;
     try {
-        return_code = run_scroller_program(host);
+        return_code = power_on_and_run_scroller(host);
     } catch (const record_output_error &failure) {
         host.abandon_outputs();
-        fprintf(stderr, "scroller-record: %s\n", failure.what());
-        return output_error_exit_code;
+        return report_failure(output_error_exit_code, failure.what());
     }
+    if (return_code == font_failure_return_code)
+        report_line(font_failure_hint(options.directory));
     std::string note;
-    if (!host.finish_outputs(return_code, note, error)) {
-        fprintf(stderr, "scroller-record: %s\n", error.c_str());
-        return output_error_exit_code;
-    }
+    if (!host.finish_outputs(return_code, note, error))
+        return report_failure(output_error_exit_code, error);
     if (!note.empty())
-        fprintf(stderr, "scroller-record: %s\n", note.c_str());
+        report_line(note);
 
     emulated_pc &pc = the_pc();
     if (!options.final_png.empty()) {
         rgb_image image;
         render_display(take_display_snapshot(pc), image);
-        if (!write_png_file(options.final_png, image, error)) {
-            fprintf(stderr, "scroller-record: %s\n", error.c_str());
-            return output_error_exit_code;
-        }
+        if (!write_png_file(options.final_png, image, error))
+            return report_failure(output_error_exit_code, error);
     }
-    if (!options.quiet)
-        fprintf(stderr, "scroller-record: %llu retraces, mode %02Xh, return code %d\n",
-                static_cast<unsigned long long>(host.retraces()), pc.video_mode, return_code);
+    if (!options.quiet) {
+        char summary[80];
+        snprintf(summary, sizeof summary, "%llu retraces, mode %02Xh, return code %d",
+                 static_cast<unsigned long long>(host.retraces()), pc.video_mode, return_code);
+        report_line(summary);
+    }
     return return_code;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return run_host_program({"scroller-record", record_usage}, argc, argv, parse_record_options, record);
 }

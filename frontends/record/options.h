@@ -5,8 +5,9 @@
 
 #include "frontends/record/frame_list.h"
 #include "frontends/record/key_schedule.h"
+#include "host/command_line.h"
 
-struct record_options {
+struct record_options : standard_options {
     std::string png_directory; // empty: no frames written
     frame_list frames;
     std::string final_png;     // empty: none
@@ -15,15 +16,12 @@ struct record_options {
     key_schedule keys;
     std::string directory;     // the DOS current directory; empty: the process's
     bool quiet = false;
-    bool help = false;
-    bool version = false;
 };
 
-constexpr int usage_error_exit_code = 2;
 constexpr int output_error_exit_code = 4;
 
-// Returns false and sets error for an unknown option, a missing value or a
-// bad one.
+// Returns false and sets error, one line, for an unknown option, a missing
+// value or a bad one, or an argument that is no option.
 bool parse_record_options(int argc, char **argv, record_options &options, std::string &error);
 
-const char *record_usage();
+extern const char record_usage[];

@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "frontends/common/png_file.h"
+#include "frontends/record/output_names.h"
 #include "platform/emulated/machine.h"
 #include "scroller/frame_loop.h"
 
@@ -83,10 +84,8 @@ void recorder_host::on_retrace_poll(emulated_pc &pc)
         const display_snapshot display = take_display_snapshot(pc);
         std::string error;
         if (!options_.png_directory.empty()) {
-            char name[32];
-            snprintf(name, sizeof name, "/frame-%05llu.png", static_cast<unsigned long long>(retraces_));
             render_display(display, image_);
-            if (!write_png_file(options_.png_directory + name, image_, error))
+            if (!write_png_file(options_.png_directory + "/" + frame_file_name(retraces_), image_, error))
                 throw record_output_error(error);
         }
         if (!options_.gif.empty() && !gif_.add(retraces_, display, error))

@@ -6,11 +6,9 @@
 #include "frontends/common/program_run.h"
 #include "frontends/web/page_host.h"
 #include "platform/emulated/machine.h"
+#include "shell/font_loader.h"
 
 namespace {
-
-// The name the program opens, in its current directory.
-const char font_name[] = "font.dat";
 
 page_host host;
 
@@ -23,7 +21,7 @@ extern "C" {
 // retrace.
 EMSCRIPTEN_KEEPALIVE int page_run_to_end()
 {
-    const int return_code = run_scroller_program(host);
+    const int return_code = power_on_and_run_scroller(host);
     host.draw_picture(the_pc());
     return return_code;
 }
@@ -44,17 +42,17 @@ EMSCRIPTEN_KEEPALIVE int page_set_rate(const char *name)
 // points, before the next run.
 EMSCRIPTEN_KEEPALIVE uint8_t *page_store_font(uint32_t size)
 {
-    return host.directory.store(font_name, size);
+    return host.directory.store(font_file_name, size);
 }
 
 EMSCRIPTEN_KEEPALIVE void page_store_unreadable_font()
 {
-    host.directory.store_unreadable(font_name);
+    host.directory.store_unreadable(font_file_name);
 }
 
 EMSCRIPTEN_KEEPALIVE void page_remove_font()
 {
-    host.directory.remove(font_name);
+    host.directory.remove(font_file_name);
 }
 
 // "sharp" or "crt", for a picture `rows` of the screen's own pixels high;

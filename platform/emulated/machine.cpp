@@ -72,7 +72,7 @@ void end_program(uint8_t return_code)
     throw program_ended{return_code};
 }
 
-int run_program(emulated_pc &pc, void (*entry)())
+int run_to_termination(emulated_pc &pc, void (*entry)())
 {
     int return_code = 0;
     try {

@@ -70,7 +70,7 @@ display_snapshot look_at_display(const emulated_pc &pc);
 void set_keyboard_flags(emulated_pc &pc, uint8_t flags, uint8_t flags_2);
 
 // Thrown by terminate (INT 21h, AH = 4Ch) or by end_program, caught by
-// run_program: the end of the program's flow.
+// run_to_termination: the end of the program's flow.
 struct program_ended {
     uint8_t return_code;
 };
@@ -80,4 +80,4 @@ struct program_ended {
 
 // Runs entry on the_pc() until it terminates, and returns the return code.
 // The caller has powered the machine on and readied the program's image.
-int run_program(emulated_pc &pc, void (*entry)());
+int run_to_termination(emulated_pc &pc, void (*entry)());

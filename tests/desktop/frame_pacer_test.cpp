@@ -16,6 +16,7 @@
 #include "frontends/common/run_pause.h"
 #include "frontends/common/vga_timing.h"
 #include "frontends/desktop/frame_pacer.h"
+#include "frontends/desktop/pacing_plan.h"
 #include "scroller/frame_loop.h"
 
 namespace {
@@ -49,14 +50,14 @@ struct fake_display {
     }
 };
 
-struct shown_frame {
+struct presented_frame {
     int64_t frame;
-    int64_t shown_ns;
+    int64_t presented_ns;
     bool at_once; // presented without a wait: part of a burst
 };
 
 struct paced_run {
-    std::vector<shown_frame> shown;
+    std::vector<presented_frame> presented;
     std::vector<int64_t> dropped;
 };
 
@@ -97,9 +98,9 @@ paced_run run_paced(const pacing_plan &plan, const fake_display &display, const 
         now += frame_work_ns;
         const frame_step step = pacer.next_frame(now);
         EXPECT_EQ(pacer.frame(), frame);
-        if (step.show) {
-            const bool at_once = step.show_at_ns <= now;
-            now = std::max(now, step.show_at_ns);
+        if (step.present) {
+            const bool at_once = step.present_at_ns <= now;
+            now = std::max(now, step.present_at_ns);
             const int64_t began = now;
             if (vsync && host.vsync_waits)
                 now = display.refresh_ns(display.refresh_index_at_or_after(now));
@@ -107,8 +108,8 @@ paced_run run_paced(const pacing_plan &plan, const fake_display &display, const 
                 now += host.present_ns;
             if (host.slow_present && frame == host.slow_present->after_frame)
                 now += host.slow_present->ns;
-            pacer.shown(began, now);
-            run.shown.push_back({frame, now, at_once});
+            pacer.presented(began, now);
+            run.presented.push_back({frame, now, at_once});
         } else {
             run.dropped.push_back(frame);
         }
@@ -141,11 +142,11 @@ std::set<int64_t> advances_per_refresh(const paced_run &run, const fake_display 
     std::set<int64_t> advances;
     size_t next = 0;
     int64_t up = 0;
-    const int64_t last = display.refresh_index_at_or_before(run.shown.back().shown_ns);
-    for (int64_t r = display.refresh_index_at_or_after(run.shown.front().shown_ns); r <= last; ++r) {
+    const int64_t last = display.refresh_index_at_or_before(run.presented.back().presented_ns);
+    for (int64_t r = display.refresh_index_at_or_after(run.presented.front().presented_ns); r <= last; ++r) {
         int64_t now_up = up;
-        while (next < run.shown.size() && run.shown[next].shown_ns <= display.refresh_ns(r))
-            now_up = run.shown[next++].frame;
+        while (next < run.presented.size() && run.presented[next].presented_ns <= display.refresh_ns(r))
+            now_up = run.presented[next++].frame;
         if (up != 0)
             advances.insert(now_up - up);
         up = now_up;
@@ -203,13 +204,13 @@ const char *rate_name(frame_rate rate)
 
 // Where a run without vsync shows frame n: exactly on its grid. With vsync:
 // on refresh n + c, the same c for the whole run.
-void expect_on_grid(const pacing_plan &plan, const fake_display &display, const shown_frame &s, int64_t &offset)
+void expect_on_grid(const pacing_plan &plan, const fake_display &display, const presented_frame &s, int64_t &offset)
 {
     if (!plan.vsync_wanted) {
-        EXPECT_EQ(s.shown_ns, plan.grid.start_ns(s.frame)) << "frame " << s.frame;
+        EXPECT_EQ(s.presented_ns, plan.grid.start_ns(s.frame)) << "frame " << s.frame;
         return;
     }
-    const int64_t r = display.refresh_index_at_or_after(s.shown_ns);
+    const int64_t r = display.refresh_index_at_or_after(s.presented_ns);
     if (offset == INT64_MIN)
         offset = r - s.frame;
     EXPECT_EQ(r - s.frame, offset) << "frame " << s.frame << " on refresh " << r;
@@ -226,21 +227,24 @@ TEST(frame_pacer, the_frame_due_at_each_refresh_and_no_drift_over_a_run)
 
         const paced_run run = run_paced(plan, display);
         EXPECT_EQ(run.dropped, std::vector<int64_t>{});
-        ASSERT_EQ(run.shown.size(), size_t{frames_in_a_run});
+        ASSERT_EQ(run.presented.size(), size_t{frames_in_a_run});
         int64_t offset = INT64_MIN;
-        for (const shown_frame &s : run.shown)
+        for (const presented_frame &s : run.presented)
             expect_on_grid(plan, display, s, offset);
         EXPECT_EQ(advances_per_refresh(run, display), c.advances);
         // The last frame at its time: 16.209 s at the VGA's rate, 18.93 s at
         // 60 Hz, 7.89 s at 144 Hz; with vsync, give or take a refresh.
         const double slack = c.follows_vsync ? 1.0 / display.hz + 0.01 : 1e-6;
-        EXPECT_NEAR(run.shown.back().shown_ns * 1e-9, frames_in_a_run / c.frames_per_second, slack);
+        EXPECT_NEAR(run.presented.back().presented_ns * 1e-9, frames_in_a_run / c.frames_per_second, slack);
     }
 }
 
 TEST(frame_pacer, after_a_stall_the_missed_frames_are_dropped_and_the_rest_keep_their_times)
 {
     const stall host_stall{300, 500 * ms};
+    // The frame the host wakes for after a stall; every later one is either
+    // on time or dropped.
+    constexpr int at_most_late = 1;
     for (const pacing_case &c : cases) {
         const fake_display &display = display_named(c.display);
         SCOPED_TRACE(std::string(rate_name(c.rate)) + " on " + display.name);
@@ -248,31 +252,31 @@ TEST(frame_pacer, after_a_stall_the_missed_frames_are_dropped_and_the_rest_keep_
         const paced_run smooth = run_paced(plan, display);
         const paced_run stalled = run_paced(plan, display, {.host_stall = host_stall});
 
-        // Half a second's stall after frame 300: at most the bound shown
-        // late, each at once, and every frame after them exactly when the run
+        // Half a second's stall after frame 300: at most one frame shown
+        // late, at once, and every frame after them exactly when the run
         // without the stall shows it.
         int late = 0, burst = 0, longest_burst = 0;
         size_t in_smooth = 0;
-        for (const shown_frame &s : stalled.shown) {
-            while (smooth.shown[in_smooth].frame < s.frame)
+        for (const presented_frame &s : stalled.presented) {
+            while (smooth.presented[in_smooth].frame < s.frame)
                 ++in_smooth;
-            ASSERT_EQ(smooth.shown[in_smooth].frame, s.frame);
-            const bool on_time = s.shown_ns == smooth.shown[in_smooth].shown_ns;
+            ASSERT_EQ(smooth.presented[in_smooth].frame, s.frame);
+            const bool on_time = s.presented_ns == smooth.presented[in_smooth].presented_ns;
             late += !on_time;
             burst = s.at_once && s.frame > host_stall.after_frame ? burst + 1 : 0;
             longest_burst = std::max(longest_burst, burst);
             if (!on_time) {
-                EXPECT_LT(s.shown_ns - smooth.shown[in_smooth].shown_ns, plan.grid.start_ns(1)) << s.frame;
+                EXPECT_LT(s.presented_ns - smooth.presented[in_smooth].presented_ns, plan.grid.start_ns(1)) << s.frame;
             }
         }
-        EXPECT_LE(late, frames_shown_late_after_a_stall);
-        EXPECT_LE(longest_burst, frames_shown_late_after_a_stall);
+        EXPECT_LE(late, at_most_late);
+        EXPECT_LE(longest_burst, at_most_late);
         // The rest of the half second's frames, give or take one, were run
         // but not shown.
         EXPECT_NEAR(double(stalled.dropped.size() + late), 0.5 * c.frames_per_second, 1.0);
         for (int64_t frame : stalled.dropped)
             EXPECT_GT(frame, host_stall.after_frame);
-        EXPECT_EQ(stalled.shown.back().shown_ns, smooth.shown.back().shown_ns);
+        EXPECT_EQ(stalled.presented.back().presented_ns, smooth.presented.back().presented_ns);
     }
 }
 
@@ -290,19 +294,19 @@ TEST(frame_pacer, a_pause_and_three_steps_show_the_next_three_frames_and_make_th
         // Nothing dropped: each step shows its one frame, after the step and
         // before the next; the frames after the pause come the time held later.
         EXPECT_EQ(paused.dropped, std::vector<int64_t>{});
-        ASSERT_EQ(paused.shown.size(), smooth.shown.size());
+        ASSERT_EQ(paused.presented.size(), smooth.presented.size());
         for (int step = 1; step <= pause.steps; ++step) {
-            const shown_frame &s = paused.shown[static_cast<size_t>(pause.after_frame + step - 1)];
+            const presented_frame &s = paused.presented[static_cast<size_t>(pause.after_frame + step - 1)];
             ASSERT_EQ(s.frame, pause.after_frame + step);
-            const int64_t stepped_at = smooth.shown[static_cast<size_t>(pause.after_frame - 1)].shown_ns + step * pause.held_ns;
-            EXPECT_GT(s.shown_ns, stepped_at) << "step " << step;
-            EXPECT_LT(s.shown_ns, stepped_at + pause.held_ns) << "step " << step;
+            const int64_t stepped_at = smooth.presented[static_cast<size_t>(pause.after_frame - 1)].presented_ns + step * pause.held_ns;
+            EXPECT_GT(s.presented_ns, stepped_at) << "step " << step;
+            EXPECT_LT(s.presented_ns, stepped_at + pause.held_ns) << "step " << step;
         }
         const double slack = c.follows_vsync ? 1.0 / display.hz + 0.01 : 1e-6;
-        for (size_t i = static_cast<size_t>(pause.after_frame + pause.steps); i < paused.shown.size(); i += 97)
-            EXPECT_NEAR((paused.shown[i].shown_ns - smooth.shown[i].shown_ns - held) * 1e-9, 0, slack)
-                << "frame " << paused.shown[i].frame;
-        EXPECT_NEAR((paused.shown.back().shown_ns - held) * 1e-9, smooth.shown.back().shown_ns * 1e-9, slack);
+        for (size_t i = static_cast<size_t>(pause.after_frame + pause.steps); i < paused.presented.size(); i += 97)
+            EXPECT_NEAR((paused.presented[i].presented_ns - smooth.presented[i].presented_ns - held) * 1e-9, 0, slack)
+                << "frame " << paused.presented[i].frame;
+        EXPECT_NEAR((paused.presented.back().presented_ns - held) * 1e-9, smooth.presented.back().presented_ns * 1e-9, slack);
     }
 }
 
@@ -315,11 +319,12 @@ TEST(frame_pacer, a_vsync_that_does_not_wait_leaves_the_run_at_its_rate)
         const pacing_plan plan = plan_pacing(rate, display.reported_hz);
         ASSERT_TRUE(plan.vsync_wanted);
         const paced_run run = run_paced(plan, display, {.vsync_waits = false});
-        ASSERT_EQ(run.shown.size(), size_t{frames_in_a_run});
-        const double seconds = run.shown.back().shown_ns * 1e-9;
+        ASSERT_EQ(run.presented.size(), size_t{frames_in_a_run});
+        const double seconds = run.presented.back().presented_ns * 1e-9;
         EXPECT_NEAR(seconds, plan.grid.start_ns(frames_in_a_run) * 1e-9, 0.01);
-        for (size_t i = 1; i < run.shown.size(); ++i) {
-            EXPECT_GE(run.shown[i].shown_ns - run.shown[i - 1].shown_ns, plan.grid.start_ns(1) / 2) << i;
+        for (size_t i = 1; i < run.presented.size(); ++i) {
+            EXPECT_GE(run.presented[i].presented_ns - run.presented[i - 1].presented_ns, plan.grid.start_ns(1) / 2)
+                << i;
         }
     }
 }
@@ -341,10 +346,11 @@ TEST(frame_pacer, a_present_that_takes_time_is_begun_early_to_return_on_the_grid
         // The first two presents have nothing to learn from (the first also
         // makes the window's buffers); the slowest catch up by the fourth.
         for (size_t i = 0; i < 2; ++i)
-            EXPECT_EQ(run.shown[i].shown_ns, plan.grid.start_ns(run.shown[i].frame) + c.present_ns);
-        for (size_t i = 3; i < run.shown.size(); ++i) {
-            EXPECT_EQ(run.shown[i].shown_ns, plan.grid.start_ns(run.shown[i].frame) + c.present_ns - c.lead_ns)
-                << run.shown[i].frame;
+            EXPECT_EQ(run.presented[i].presented_ns, plan.grid.start_ns(run.presented[i].frame) + c.present_ns);
+        for (size_t i = 3; i < run.presented.size(); ++i) {
+            EXPECT_EQ(run.presented[i].presented_ns,
+                      plan.grid.start_ns(run.presented[i].frame) + c.present_ns - c.lead_ns)
+                << run.presented[i].frame;
         }
     }
 }
@@ -355,9 +361,10 @@ TEST(frame_pacer, one_slow_present_leaves_the_others_on_the_grid)
     const paced_run run =
         run_paced(plan, display_named("60 Hz"), {.present_ns = ms, .slow_present = stall{200, 12 * ms}});
     EXPECT_EQ(run.dropped, std::vector<int64_t>{});
-    for (size_t i = 3; i < run.shown.size(); ++i) {
-        const int64_t late = run.shown[i].frame == 200 ? 12 * ms : 0;
-        EXPECT_EQ(run.shown[i].shown_ns, plan.grid.start_ns(run.shown[i].frame) + late) << run.shown[i].frame;
+    for (size_t i = 3; i < run.presented.size(); ++i) {
+        const int64_t late = run.presented[i].frame == 200 ? 12 * ms : 0;
+        EXPECT_EQ(run.presented[i].presented_ns, plan.grid.start_ns(run.presented[i].frame) + late)
+            << run.presented[i].frame;
     }
 }
 
@@ -375,9 +382,9 @@ TEST(frame_pacer, a_window_moved_to_another_display_goes_on_at_its_rate_from_the
                                                    : refresh_frame_grid(60).start_ns(moved_at) +
                                                          faster.start_ns(frame) - faster.start_ns(moved_at);
         const frame_step step = pacer.next_frame(start + expected - ms);
-        ASSERT_TRUE(step.show) << frame;
-        ASSERT_EQ(step.show_at_ns, start + expected) << frame;
-        pacer.shown(step.show_at_ns, step.show_at_ns);
+        ASSERT_TRUE(step.present) << frame;
+        ASSERT_EQ(step.present_at_ns, start + expected) << frame;
+        pacer.presented(step.present_at_ns, step.present_at_ns);
     }
 }
 

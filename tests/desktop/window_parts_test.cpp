@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <string.h>
 
 #include <algorithm>
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include "frontends/common/display_image.h"
 #include "frontends/common/vga_timing.h"
+#include "frontends/desktop/buffer_rows.h"
 #include "frontends/desktop/display_window.h"
 #include "frontends/desktop/keyboard.h"
 #include "frontends/desktop/picture_layout.h"
@@ -83,9 +85,9 @@ struct fake_display {
 // What the scaler must equal: the VGA's picture enlarged by whole
 // multiples, then sampled bilinearly at the shown pixels' centres, in
 // floating point.
-std::vector<double> reference_scale(const rgb_image &picture, pixel_size shown, int channel)
+std::vector<double> reference_scale(const rgb_image &picture, pixel_size size, int channel)
 {
-    const pixel_size enlarged = sharp_prescale_size({picture.width, picture.height}, shown);
+    const pixel_size enlarged = sharp_prescale_size({picture.width, picture.height}, size);
     const int kx = enlarged.width / picture.width, ky = enlarged.height / picture.height;
     auto source = [&](int ex, int ey) {
         ex = std::clamp(ex, 0, enlarged.width - 1);
@@ -93,10 +95,10 @@ std::vector<double> reference_scale(const rgb_image &picture, pixel_size shown, 
         return double(picture.at(ex / kx, ey / ky)[channel]);
     };
     std::vector<double> out;
-    for (int y = 0; y < shown.height; ++y)
-        for (int x = 0; x < shown.width; ++x) {
-            const double u = std::clamp((x + 0.5) * enlarged.width / shown.width - 0.5, 0.0, enlarged.width - 1.0);
-            const double v = std::clamp((y + 0.5) * enlarged.height / shown.height - 0.5, 0.0, enlarged.height - 1.0);
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const double u = std::clamp((x + 0.5) * enlarged.width / size.width - 0.5, 0.0, enlarged.width - 1.0);
+            const double v = std::clamp((y + 0.5) * enlarged.height / size.height - 0.5, 0.0, enlarged.height - 1.0);
             const int u0 = int(floor(u)), v0 = int(floor(v));
             const double fu = u - u0, fv = v - v0;
             const double top = source(u0, v0) * (1 - fu) + source(u0 + 1, v0) * fu;
@@ -113,7 +115,10 @@ struct scaled_target {
     explicit scaled_target(pixel_size s) : size(s), pixels(static_cast<size_t>(s.width) * s.height) {}
     uint8_t *bytes() { return reinterpret_cast<uint8_t *>(pixels.data()); }
     int pitch() const { return size.width * 4; }
-    int channel(int x, int y, int shift) const { return pixels[static_cast<size_t>(y) * size.width + x] >> shift & 0xFF; }
+    int channel(int x, int y, int shift) const
+    {
+        return pixels[static_cast<size_t>(y) * size.width + x] >> shift & 0xFF;
+    }
 };
 
 std::vector<int> rows_of(const std::vector<row_span> &spans)
@@ -131,20 +136,20 @@ TEST(sharp_scaler, matches_whole_multiples_then_bilinear)
     rgb_image picture;
     render_display(display.snapshot, picture);
     const pixel_size sizes[] = {{960, 720}, {320, 400}, {400, 300}, {333, 250}, {160, 120}, {650, 810}};
-    const pixel_packing packing{0, 8, 16, 0xFF000000}; // another channel order than the default
-    for (const pixel_size shown : sizes) {
-        SCOPED_TRACE(std::to_string(shown.width) + "x" + std::to_string(shown.height));
+    const pixel_format packing{4, 0, 8, 16, 8, 8, 8, 0xFF000000}; // another channel order than the default
+    for (const pixel_size size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
         sharp_scaler scaler;
-        scaled_target target(shown);
+        scaled_target target(size);
         std::vector<row_span> changed;
-        scaler.draw(display.snapshot, shown, packing, target.bytes(), target.pitch(), changed);
-        EXPECT_EQ(rows_of(changed).size(), size_t(shown.height)) << "a first draw draws every row";
+        scaler.draw(display.snapshot, size, packing, target.bytes(), target.pitch(), changed);
+        EXPECT_EQ(rows_of(changed).size(), size_t(size.height)) << "a first draw draws every row";
         for (int channel = 0; channel < 3; ++channel) {
-            const std::vector<double> expected = reference_scale(picture, shown, channel);
-            for (int y = 0; y < shown.height; ++y)
-                for (int x = 0; x < shown.width; ++x)
+            const std::vector<double> expected = reference_scale(picture, size, channel);
+            for (int y = 0; y < size.height; ++y)
+                for (int x = 0; x < size.width; ++x)
                     ASSERT_NEAR(target.channel(x, y, packing.red_shift + 8 * channel),
-                                expected[static_cast<size_t>(y) * shown.width + x], 2.0)
+                                expected[static_cast<size_t>(y) * size.width + x], 2.0)
                         << "channel " << channel << " at " << x << "," << y;
         }
         for (uint32_t pixel : target.pixels)
@@ -158,16 +163,101 @@ TEST(sharp_scaler, matches_whole_multiples_then_bilinear)
     EXPECT_EQ(std::count(text.pixels.begin(), text.pixels.end(), 0xFF000000u), 96 * 72) << "text mode is black";
 }
 
+TEST(sharp_scaler, writes_every_format_a_window_has_as_the_8_bit_picture_at_its_width)
+{
+    struct format_case {
+        const char *name;
+        pixel_format format;
+    };
+    const format_case cases[] = {
+        {"16 bits, 5-6-5", {2, 11, 5, 0, 5, 6, 5, 0}},
+        {"15 bits, 5-5-5", {2, 10, 5, 0, 5, 5, 5, 0}},
+        {"30 bits, 10-10-10", {4, 20, 10, 0, 10, 10, 10, 0}},
+        {"30 bits, blue first", {4, 0, 10, 20, 10, 10, 10, 0}},
+        {"32 bits, blue first with alpha", {4, 0, 8, 16, 8, 8, 8, 0xFF000000}},
+    };
+    fake_display display(21, 17);
+    for (const pixel_size size : {pixel_size{960, 720}, pixel_size{1000, 750}}) {
+        scaled_target reference(size);
+        std::vector<row_span> changed;
+        sharp_scaler().draw(display.snapshot, size, pixel_format{}, reference.bytes(), reference.pitch(), changed);
+        for (const format_case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(size.width));
+            ASSERT_TRUE(scaler_writes(c.format));
+            // Rows a little longer than the picture: what lies past it stays.
+            const int pitch = size.width * c.format.bytes + 8;
+            std::vector<uint8_t> target(static_cast<size_t>(pitch) * size.height, 0xA5);
+            sharp_scaler().draw(display.snapshot, size, c.format, target.data(), pitch, changed);
+            int wrong = 0, overwritten = 0;
+            for (int y = 0; y < size.height; ++y) {
+                const uint8_t *row = &target[static_cast<size_t>(y) * pitch];
+                for (int x = 0; x < size.width; ++x) {
+                    uint32_t pixel = 0;
+                    memcpy(&pixel, row + x * c.format.bytes, static_cast<size_t>(c.format.bytes));
+                    const uint32_t rgb = reference.pixels[static_cast<size_t>(y) * size.width + x] & 0xFFFFFF;
+                    const uint32_t expected = c.format.opaque |
+                                              channel_at_width(rgb >> 16, c.format.red_bits) << c.format.red_shift |
+                                              channel_at_width(rgb >> 8 & 0xFF, c.format.green_bits)
+                                                  << c.format.green_shift |
+                                              channel_at_width(rgb & 0xFF, c.format.blue_bits) << c.format.blue_shift;
+                    wrong += pixel != expected;
+                }
+                overwritten += std::count_if(row + size.width * c.format.bytes, row + pitch,
+                                             [](uint8_t b) { return b != 0xA5; });
+            }
+            EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(overwritten, 0);
+        }
+    }
+}
+
+TEST(pixel_format, a_channel_keeps_its_colour_at_any_width_and_only_whole_runs_of_bits_are_channels)
+{
+    struct width_case {
+        uint32_t value;
+        int bits;
+        uint32_t expected;
+    };
+    // Fewer bits cut; more repeat the top bits, so that white stays white.
+    const width_case widths[] = {
+        {0xFF, 5, 31}, {0x80, 5, 16}, {0xFF, 6, 63}, {0x7F, 6, 31}, {0xAB, 8, 0xAB},
+        {0xFF, 10, 1023}, {0x80, 10, 514}, {0x01, 10, 4}, {0x00, 10, 0}, {0xFF, 16, 0xFFFF}, {0xAB, 12, 0xABA},
+    };
+    for (const width_case &c : widths)
+        EXPECT_EQ(channel_at_width(c.value, c.bits), c.expected) << c.value << " at " << c.bits;
+
+    struct mask_case {
+        uint32_t mask;
+        bool channel;
+        int shift, bits;
+    };
+    const mask_case masks[] = {
+        {0xF800, true, 11, 5}, {0x3FF00000, true, 20, 10}, {0xFF, true, 0, 8},
+        {0, false, 0, 0},      {0xF0F0, false, 0, 0},     {0xFFFFFF, false, 0, 0},
+    };
+    for (const mask_case &c : masks) {
+        int shift = -1, bits = -1;
+        EXPECT_EQ(channel_of_mask(c.mask, shift, bits), c.channel) << std::hex << c.mask;
+        if (c.channel) {
+            EXPECT_EQ(shift, c.shift) << std::hex << c.mask;
+            EXPECT_EQ(bits, c.bits) << std::hex << c.mask;
+        }
+    }
+    EXPECT_FALSE(scaler_writes({3, 16, 8, 0, 8, 8, 8, 0})) << "24 bits a pixel";
+    EXPECT_FALSE(scaler_writes({2, 11, 5, 0, 5, 7, 5, 0})) << "green over red";
+    EXPECT_FALSE(scaler_writes({2, 16, 8, 0, 8, 8, 8, 0})) << "red past the pixel";
+}
+
 TEST(sharp_scaler, draws_only_the_rows_the_changes_touch)
 {
     fake_display display(9, 17); // as the scroller sets it: rows 0 to 23 shown
-    const pixel_size shown{960, 720};
-    const pixel_packing packing;
-    scaled_target target(shown);
+    const pixel_size size{960, 720};
+    const pixel_format packing;
+    scaled_target target(size);
     sharp_scaler scaler;
     std::vector<row_span> changed;
     auto draw = [&] {
-        scaler.draw(display.snapshot, shown, packing, target.bytes(), target.pitch(), changed);
+        scaler.draw(display.snapshot, size, packing, target.bytes(), target.pitch(), changed);
         return rows_of(changed);
     };
     draw();
@@ -178,16 +268,16 @@ TEST(sharp_scaler, draws_only_the_rows_the_changes_touch)
     display.memory[5 * 320 + 3] ^= 0xFF;
     for (int row : {5, 7, 30})
         display.snapshot.changes.rows[row] = true;
-    const std::vector<axis_tap> taps = sharp_axis_taps(vga_scan_lines, shown.height);
+    const std::vector<axis_tap> taps = sharp_axis_taps(vga_scan_lines, size.height);
     std::vector<int> touching;
-    for (int y = 0; y < shown.height; ++y) {
+    for (int y = 0; y < size.height; ++y) {
         const int top = taps[y].first / 17, bottom = taps[y].second / 17;
         if (top == 5 || top == 7 || (taps[y].weight != 0 && (bottom == 5 || bottom == 7)))
             touching.push_back(y);
     }
     EXPECT_EQ(draw(), touching);
-    scaled_target whole(shown);
-    sharp_scaler().draw(display.snapshot, shown, packing, whole.bytes(), whole.pitch(), changed);
+    scaled_target whole(size);
+    sharp_scaler().draw(display.snapshot, size, packing, whole.bytes(), whole.pitch(), changed);
     EXPECT_EQ(target.pixels, whole.pixels) << "drawing only the changes gives the same picture";
     display.snapshot.changes = {};
 
@@ -204,7 +294,7 @@ TEST(sharp_scaler, draws_only_the_rows_the_changes_touch)
     for (const redraw_case &c : every_row) {
         SCOPED_TRACE(c.name);
         c.change();
-        EXPECT_EQ(draw().size(), size_t(shown.height));
+        EXPECT_EQ(draw().size(), size_t(size.height));
         display.snapshot.changes = {};
     }
 }
@@ -214,7 +304,7 @@ TEST(sharp_scaler, each_run_is_one_row_repeated_and_the_runs_are_what_changed)
     struct run_case {
         const char *name;
         int lines_per_row;
-        pixel_size shown;
+        pixel_size size;
     };
     // The scroller's 17 lines a row, at the window's first size and one that
     // blends across; mode 13h's own 2 lines a row, whose runs are short.
@@ -225,15 +315,15 @@ TEST(sharp_scaler, each_run_is_one_row_repeated_and_the_runs_are_what_changed)
     for (const run_case &c : cases) {
         SCOPED_TRACE(c.name);
         fake_display display(11, c.lines_per_row);
-        const pixel_packing packing;
+        const pixel_format packing;
         // The picture as a whole draw gives it, kept up to date by the same.
-        scaled_target whole(c.shown);
+        scaled_target whole(c.size);
         sharp_scaler reference;
         std::vector<row_span> changed;
-        reference.draw(display.snapshot, c.shown, packing, whole.bytes(), whole.pitch(), changed);
+        reference.draw(display.snapshot, c.size, packing, whole.bytes(), whole.pitch(), changed);
 
         sharp_scaler scaler;
-        std::vector<uint32_t> row(static_cast<size_t>(c.shown.width));
+        std::vector<uint32_t> row(static_cast<size_t>(c.size.width));
         auto check_runs = [&](const std::vector<row_run> &runs) -> std::vector<int> {
             std::vector<int> rows;
             int wrong = 0;
@@ -241,7 +331,7 @@ TEST(sharp_scaler, each_run_is_one_row_repeated_and_the_runs_are_what_changed)
                 const row_run &run = runs[i];
                 scaler.draw_run(display.snapshot, run, row.data());
                 for (int y = run.first; y < run.first + run.count; ++y) {
-                    wrong += !std::equal(row.begin(), row.end(), whole.pixels.begin() + y * c.shown.width);
+                    wrong += !std::equal(row.begin(), row.end(), whole.pixels.begin() + y * c.size.width);
                     rows.push_back(y);
                 }
                 if (i > 0 && runs[i - 1].first + runs[i - 1].count == run.first) {
@@ -251,13 +341,13 @@ TEST(sharp_scaler, each_run_is_one_row_repeated_and_the_runs_are_what_changed)
                 }
             }
             scaler.finish_runs();
-            EXPECT_EQ(wrong, 0) << "shown rows unlike their run's row";
+            EXPECT_EQ(wrong, 0) << "size rows unlike their run's row";
             return rows;
         };
-        const std::vector<row_run> first = scaler.changed_runs(display.snapshot, c.shown, packing);
-        EXPECT_EQ(check_runs(first).size(), size_t(c.shown.height)) << "a first draw draws every row";
+        const std::vector<row_run> first = scaler.changed_runs(display.snapshot, c.size, packing);
+        EXPECT_EQ(check_runs(first).size(), size_t(c.size.height)) << "a first draw draws every row";
         if (c.lines_per_row == 17) {
-            EXPECT_LT(first.size(), 60u) << "24 frame-buffer rows shown, with a blend between each two";
+            EXPECT_LT(first.size(), 60u) << "24 frame-buffer rows size, with a blend between each two";
         }
 
         // Rows 4 to 19, the band, as each frame stores to them.
@@ -265,28 +355,89 @@ TEST(sharp_scaler, each_run_is_one_row_repeated_and_the_runs_are_what_changed)
             display.memory[r * 320 + 100] ^= 0x5A;
             display.snapshot.changes.rows[r] = true;
         }
-        reference.draw(display.snapshot, c.shown, packing, whole.bytes(), whole.pitch(), changed);
-        const std::vector<row_run> band = scaler.changed_runs(display.snapshot, c.shown, packing);
+        reference.draw(display.snapshot, c.size, packing, whole.bytes(), whole.pitch(), changed);
+        const std::vector<row_run> band = scaler.changed_runs(display.snapshot, c.size, packing);
         EXPECT_EQ(check_runs(band), rows_of(changed)) << "the runs are the rows a whole draw finds changed";
         display.snapshot.changes = {};
     }
 }
 
-TEST(display_window, a_renderer_comes_first_only_when_named_or_needed_for_vsync)
+TEST(buffer_rows, a_buffer_taken_up_again_gets_every_row_drawn_meanwhile_and_no_other)
+{
+    // Buffers as the frame each row was last drawn for; the picture shown
+    // is the one drawn last. Rows 0 to 9 with a picture 2 rows down.
+    constexpr int rows = 10, offset = 2;
+    struct turn {
+        size_t buffer;
+        std::vector<row_span> drawn; // in the picture's rows
+    };
+    const turn turns[] = {
+        {0, {{0, 8}}},         // all of it, into the first buffer
+        {1, {{1, 2}}},         // a new buffer: everything else comes from the first
+        {0, {{4, 1}}},         // the first again: rows 1 and 2 from the second
+        {1, {}},               // nothing drawn: rows 4 from the first
+        {2, {{0, 1}, {7, 1}}}, // a third, new
+        {0, {{3, 2}}},
+        {1, {{0, 8}}},
+        {2, {}},
+    };
+    buffer_rows ledger;
+    ledger.reset(rows);
+    std::vector<std::vector<int>> buffers;
+    std::vector<int> truth(rows, -1);
+    int on_screen = -1;
+    for (size_t t = 0; t < std::size(turns); ++t) {
+        SCOPED_TRACE("turn " + std::to_string(t));
+        const turn &now = turns[t];
+        if (now.buffer == buffers.size()) {
+            EXPECT_EQ(ledger.add_buffer(), now.buffer);
+            buffers.emplace_back(rows, -1);
+        }
+        const bool fresh = std::count(buffers[now.buffer].begin(), buffers[now.buffer].end(), -1) == rows;
+        std::vector<int> &target = buffers[now.buffer];
+        for (const row_span &r : now.drawn)
+            for (int y = offset + r.first; y < offset + r.first + r.count; ++y)
+                target[y] = truth[y] = static_cast<int>(t);
+        int stale = 0, copied = 0;
+        for (int y = 0; y < rows; ++y)
+            stale += target[y] != truth[y];
+        for (const row_span &r : ledger.drawn(now.buffer, now.drawn, offset))
+            for (int y = r.first; y < r.first + r.count; ++y, ++copied) {
+                // Before anything is on_screen, only the rows never drawn are
+                // lacking, and a new buffer has them black already.
+                if (on_screen < 0)
+                    EXPECT_EQ(truth[y], -1) << y;
+                else
+                    target[y] = buffers[static_cast<size_t>(on_screen)][y];
+            }
+        EXPECT_EQ(target, truth);
+        // Nothing copied that the buffer had already, but for a new one,
+        // which has nothing.
+        if (!fresh) {
+            EXPECT_EQ(copied, stale);
+        }
+        on_screen = static_cast<int>(now.buffer);
+    }
+}
+
+TEST(display_window, a_renderer_comes_first_only_when_named_or_needed_for_vsync_and_is_always_left_last)
 {
     using kind = presenter_kind;
-    struct order_case {
-        bool named, vsync;
-        std::array<kind, 3> order;
-    };
-    const order_case cases[] = {
-        {false, false, {kind::x_server, kind::window_surface, kind::renderer}},
-        {true, false, {kind::renderer, kind::x_server, kind::window_surface}},
-        {false, true, {kind::renderer, kind::x_server, kind::window_surface}},
-        {true, true, {kind::renderer, kind::x_server, kind::window_surface}},
-    };
-    for (const order_case &c : cases)
-        EXPECT_EQ(presenter_order(c.named, c.vsync), c.order) << "named " << c.named << ", vsync " << c.vsync;
+    const kind every_kind[] = {kind::renderer, kind::x_server, kind::wayland, kind::window_surface};
+    for (const bool named : {false, true})
+        for (const bool vsync : {false, true}) {
+            SCOPED_TRACE(std::string("named ") + (named ? "yes" : "no") + ", vsync " + (vsync ? "yes" : "no"));
+            const std::vector<kind> order = presenter_order(named, vsync);
+            ASSERT_FALSE(order.empty());
+            EXPECT_EQ(order.front() == kind::renderer, named || vsync);
+            // Whatever the system, something is left to try: a renderer,
+            // which SDL makes wherever it has video.
+            EXPECT_EQ(order.back(), kind::renderer);
+            for (const kind k : every_kind) {
+                const auto tries = std::count(order.begin(), order.end(), k);
+                EXPECT_EQ(tries, k == kind::renderer ? 1 + (named || vsync) : 1) << static_cast<int>(k);
+            }
+        }
 }
 
 // The crt look through the scaler: the shared look's rows (crt_look.h),
@@ -294,7 +445,7 @@ TEST(display_window, a_renderer_comes_first_only_when_named_or_needed_for_vsync)
 TEST(sharp_scaler, the_crt_look_is_the_shared_looks_rows_and_sharp_below_1200_rows)
 {
     fake_display display(11, 17);
-    const pixel_packing packing;
+    const pixel_format packing;
     rgb_image picture;
     render_display(display.snapshot, picture);
     for (const pixel_size shown : {pixel_size{1920, 1440}, pixel_size{1600, 1200}}) {
@@ -395,6 +546,10 @@ TEST(vga_timing, frames_come_at_the_vga_rate_without_drift)
     EXPECT_EQ(vga_frame_start_ns(1), 14'268'123);
     EXPECT_EQ(vga_frame_start_centiseconds(1136), 1621);
     EXPECT_EQ(vga_frame_start_centiseconds(2), 3);
+    EXPECT_EQ(vga_frame_start_milliseconds(1), 14);
+    EXPECT_EQ(vga_frame_start_milliseconds(7), 100);
+    EXPECT_EQ(vga_frame_start_milliseconds(1136), 16209);
+    EXPECT_EQ(vga_frame_start_milliseconds(1007), 14368);
     for (int64_t n : {1, 2, 1136, 1137, 70086, 123456789})
         EXPECT_NEAR(double(vga_frame_start_ns(n)), n * 1e9 / vga_frame_rate_hz, 1.0) << n;
 }

@@ -1,5 +1,6 @@
-// build/scroller in a real X window, on an Xvfb server of the test's own:
-// the picture, the keys, the close button, signals, and no display at all.
+// build/scroller in a real window, on an Xvfb server of the test's own (and
+// a weston in it, for Wayland): the picture at each depth a screen has, the
+// keys, the close button, signals, and no display at all.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -13,13 +14,16 @@
 #include <optional>
 #include <sstream>
 
+#include "frontends/common/crt_look.h"
 #include "frontends/common/vga_timing.h"
-#include "frontends/desktop/frame_pacer.h"
+#include "frontends/desktop/pacing_plan.h"
+#include "scroller/frame_loop.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/png_picture.h"
 #include "tests/support/random_bytes.h"
 #include "tests/support/temporary_directory.h"
+#include "tests/support/weston_session.h"
 #include "tests/support/x_session.h"
 
 namespace fs = std::filesystem;
@@ -84,13 +88,18 @@ std::vector<recorded_frame> record_frames(const fs::path &directory, int first, 
     return frames;
 }
 
-bool close_colours(const uint8_t *a, const uint8_t *b)
+// Two colours as near as the screen shows them: `exact` is how far a
+// channel of a screen with fewer bits may be off the recorder's 8.
+bool close_colours(const uint8_t *a, const uint8_t *b, int exact)
 {
     for (int c = 0; c < 3; ++c)
-        if (std::abs(a[c] - b[c]) > 2)
+        if (std::abs(a[c] - b[c]) > exact)
             return false;
     return true;
 }
+
+// A blended row, where two scan lines meet, is off by a little more.
+constexpr int blend_slack = 2;
 
 // How well a recorded frame, stretched over `area` of the shot, matches it.
 struct picture_match {
@@ -104,17 +113,18 @@ struct area {
     int x, y, width, height;
 };
 
-picture_match compare(const rgb_image &shot, area where, const recorded_frame &frame)
+picture_match compare(const rgb_image &shot, area where, const recorded_frame &frame, int exact)
 {
     picture_match match{frame.number};
-    long exact = 0;
+    long sharp = 0;
     for (int y = 0; y < where.height; ++y)
         for (int x = 0; x < where.width; ++x) {
             const int sx = static_cast<int>((x + 0.5) * 320 / where.width);
             const int sy = static_cast<int>((y + 0.5) * 400 / where.height);
-            const uint8_t *shown = shot.at(where.x + x, where.y + y);
-            const bool same = close_colours(shown, frame.picture.at(sx, sy));
-            exact += same;
+            const uint8_t *on_screen = shot.at(where.x + x, where.y + y);
+            const bool near = close_colours(on_screen, frame.picture.at(sx, sy), exact);
+            const bool same = near || close_colours(on_screen, frame.picture.at(sx, sy), exact + blend_slack);
+            sharp += same;
             bool uniform = true;
             for (int dy = -1; dy <= 1 && uniform; ++dy)
                 for (int dx = -1; dx <= 1 && uniform; ++dx) {
@@ -123,19 +133,20 @@ picture_match compare(const rgb_image &shot, area where, const recorded_frame &f
                 }
             if (uniform) {
                 ++match.samples;
-                match.sample_misses += !same;
+                match.sample_misses += !near;
             }
         }
-    match.exact_share = double(exact) / (double(where.width) * where.height);
+    match.exact_share = double(sharp) / (double(where.width) * where.height);
     return match;
 }
 
-picture_match best_match(const rgb_image &shot, area where, const std::vector<recorded_frame> &frames)
+picture_match best_match(const rgb_image &shot, area where, const std::vector<recorded_frame> &frames,
+                         int exact = 0)
 {
     picture_match best;
     best.sample_misses = -1;
     for (const recorded_frame &frame : frames) {
-        const picture_match match = compare(shot, where, frame);
+        const picture_match match = compare(shot, where, frame, exact);
         if (best.sample_misses < 0 || match.sample_misses < best.sample_misses)
             best = match;
     }
@@ -149,6 +160,18 @@ bool all_black(const rgb_image &shot, area where)
             if (shot.at(x, y)[0] != 0 || shot.at(x, y)[1] != 0 || shot.at(x, y)[2] != 0)
                 return false;
     return true;
+}
+
+// Frames a program started at `started` may have on screen between two
+// moments: from a little before the first, since a busy machine (the whole
+// suite at once, under the sanitizers) can hold a present back, to the
+// second.
+std::pair<int, int> frames_shown_between(double started, double from, double to)
+{
+    constexpr double present_lag_seconds = 1.5;
+    const double rate = vga_frame_rate_hz;
+    return {std::max(1, static_cast<int>((from - started - present_lag_seconds) * rate)),
+            static_cast<int>((to - started) * rate) + 2};
 }
 
 class scroller_window : public ::testing::Test {
@@ -181,14 +204,6 @@ public:
         const std::optional<x_window> found = x.wait_for_window("scroller", 10s);
         ASSERT_TRUE(found);
         window = *found;
-    }
-
-    // Frames the program may have shown between two moments since it began.
-    std::pair<int, int> frames_between(double from, double to) const
-    {
-        const double rate = vga_frame_rate_hz;
-        return {std::max(1, static_cast<int>((from - started - 0.4) * rate)),
-                static_cast<int>((to - started) * rate) + 2};
     }
 
     x_session x;
@@ -226,7 +241,7 @@ TEST_F(scroller_window, shows_the_recorders_picture_at_4_3_with_sharp_pixels_let
         program.stop();
         ASSERT_EQ(wide.width, 1200);
 
-        const auto [first_frame, last_frame] = frames_between(before_first, after_wide);
+        const auto [first_frame, last_frame] = frames_shown_between(started, before_first, after_wide);
         const std::vector<recorded_frame> frames = record_frames(directory, first_frame, last_frame);
         ASSERT_EQ(static_cast<int>(frames.size()), last_frame - first_frame + 1);
 
@@ -251,6 +266,121 @@ TEST_F(scroller_window, shows_the_recorders_picture_at_4_3_with_sharp_pixels_let
         EXPECT_TRUE(all_black(wide, {1080, 0, 120, 720}));
         usleep(100'000); // the window gone before the next one is looked for
     }
+}
+
+// The screens people have: X at each depth it offers, and Wayland itself.
+struct display_case {
+    const char *name;
+    int depth;    // of the X screen
+    bool wayland; // through weston, its output a window on that screen
+    int exact;    // how far a channel may be off the recorder's: the screen's own precision
+};
+
+// For the test's name in a failure's message.
+void PrintTo(const display_case &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class scroller_on_a_display : public ::testing::TestWithParam<display_case> {};
+
+// From the start of the process to its exit: a run at the true speed, and
+// the time SDL takes to open a window, with room for a busy machine.
+constexpr double run_seconds = vga_frame_start_ns(full_run_retraces) * 1e-9;
+constexpr double opening_allowance_seconds = 2.0;
+
+TEST_P(scroller_on_a_display, runs_the_whole_run_at_the_true_speed_showing_the_recorders_picture)
+{
+    const display_case &c = GetParam();
+    x_session x;
+    std::string why_not;
+    if (!x.start(why_not, c.depth))
+        GTEST_SKIP() << why_not;
+    // Wayland's window is full screen on a wide output: the picture between
+    // bars. X's opens at its first size.
+    constexpr int output_width = 1200, output_height = 720;
+    weston_session weston;
+    if (c.wayland && !weston.start(x, output_width, output_height, why_not))
+        GTEST_SKIP() << why_not;
+    const temporary_directory scratch("scroller-window");
+    write_random_font(scratch.path());
+    std::vector<environment_change> environment = scroller_environment(x.name());
+    if (c.wayland) {
+        const std::vector<environment_change> wayland = weston.client_environment();
+        environment.insert(environment.end(), wayland.begin(), wayland.end());
+    }
+    child_process program;
+    const double started = seconds_now();
+    ASSERT_TRUE(program.start({.argv = {SCROLLER}, .directory = scratch.path(), .environment = environment}))
+        << program.error();
+
+    std::optional<x_window> window = c.wayland ? weston.output() : x.wait_for_window("scroller", 10s);
+    ASSERT_TRUE(window) << "no window titled scroller; stderr: " << program.standard_error();
+    usleep(1'500'000);
+    const double before = seconds_now();
+    const rgb_image shot = x.grab(*window);
+    const double after = seconds_now();
+    ASSERT_TRUE(program.running()) << "ended early: " << program.standard_error();
+
+    const std::optional<int> exit_code = program.wait_for_exit(
+        std::chrono::milliseconds(static_cast<int>((run_seconds + opening_allowance_seconds + 5) * 1000)));
+    const double wall = seconds_now() - started;
+    EXPECT_EQ(exit_code, 0) << program.standard_error();
+    EXPECT_GE(wall, run_seconds - 0.01) << "faster than the VGA";
+    EXPECT_LT(wall, run_seconds + opening_allowance_seconds) << "slower than the VGA";
+
+    const area picture = c.wayland ? area{120, 0, 960, 720} : area{0, 0, 960, 720};
+    ASSERT_EQ(shot.width, c.wayland ? output_width : 960);
+    ASSERT_EQ(shot.height, 720);
+    const auto [first_frame, last_frame] = frames_shown_between(started, before, after);
+    const std::vector<recorded_frame> frames = record_frames(scratch.path(), first_frame, last_frame);
+    ASSERT_EQ(static_cast<int>(frames.size()), last_frame - first_frame + 1);
+    const picture_match match = best_match(shot, picture, frames, c.exact);
+    EXPECT_GT(match.samples, 100'000);
+    EXPECT_EQ(match.sample_misses, 0) << "best frame " << match.frame;
+    EXPECT_GT(match.exact_share, 0.97) << "blurred: best frame " << match.frame;
+    if (c.wayland) {
+        // Weston's pointer is in the left bar's top corner.
+        constexpr int below_pointer = weston_session::pointer_at.y + weston_session::pointer_reach;
+        EXPECT_TRUE(all_black(shot, {0, below_pointer, 120, 720 - below_pointer}));
+        EXPECT_TRUE(all_black(shot, {1080, 0, 120, 720}));
+    }
+}
+
+// 5 bits a channel at 16 bits: within 7 of the 8-bit value.
+const display_case display_cases[] = {
+    {"x_at_24_bits", 24, false, 0},
+    {"x_at_16_bits", 16, false, 7},
+    {"x_at_30_bits", 30, false, 0},
+    {"wayland", 24, true, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(screens, scroller_on_a_display, ::testing::ValuesIn(display_cases),
+                         [](const ::testing::TestParamInfo<display_case> &info) { return info.param.name; });
+
+TEST(scroller_on_wayland, a_compositor_gone_under_the_window_is_one_line_and_exit_5)
+{
+    x_session x;
+    weston_session weston;
+    std::string why_not;
+    if (!x.start(why_not) || !weston.start(x, 1024, 768, why_not))
+        GTEST_SKIP() << why_not;
+    const temporary_directory scratch("scroller-window");
+    write_random_font(scratch.path());
+    std::vector<environment_change> environment = scroller_environment(std::nullopt);
+    const std::vector<environment_change> wayland = weston.client_environment();
+    environment.insert(environment.end(), wayland.begin(), wayland.end());
+    child_process program;
+    ASSERT_TRUE(program.start({.argv = {SCROLLER}, .directory = scratch.path(), .environment = environment}))
+        << program.error();
+    usleep(1'500'000);
+    ASSERT_TRUE(program.running()) << program.standard_error();
+    const size_t said_before = program.standard_error().size();
+    weston.stop();
+    EXPECT_EQ(program.wait_for_exit(5s), 5);
+    EXPECT_EQ(program.standard_error().substr(said_before),
+              "scroller: lost the window: the connection to the Wayland compositor ended\n");
+    EXPECT_EQ(program.standard_output(), "");
 }
 
 TEST_F(scroller_window, ctrl_and_alt_held_together_end_it_with_0)
@@ -349,7 +479,7 @@ TEST_F(scroller_window, the_crt_look_in_a_window_under_1200_pixels_high_is_sharp
     snprintf(name, sizeof name, "scroller-frame-%05d.png", frame);
     const std::optional<rgb_image> written = read_png(directory / name);
     ASSERT_TRUE(written);
-    const picture_match match = compare(shot, {120, 0, 960, 720}, {frame, *written});
+    const picture_match match = compare(shot, {120, 0, 960, 720}, {frame, *written}, 0);
     EXPECT_GT(match.samples, 100'000);
     EXPECT_EQ(match.sample_misses, 0);
     EXPECT_GT(match.exact_share, 0.97);
@@ -360,6 +490,64 @@ TEST_F(scroller_window, the_crt_look_in_a_window_under_1200_pixels_high_is_sharp
     const std::string said = program.standard_error();
     EXPECT_EQ(said.substr(0, note.size()), note);
     EXPECT_EQ(said.find(note, 1), std::string::npos) << said;
+}
+
+TEST(scroller_crt_look, full_screen_at_2560_by_1440_each_row_is_the_shared_looks_through_every_presenter)
+{
+    if (!program_on_path("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps test installs it)";
+    x_session x;
+    std::string why_not;
+    if (!x.start(why_not, 24, "2560x1440"))
+        GTEST_SKIP() << why_not;
+    struct presenter_case {
+        const char *name;
+        std::optional<std::string> render_driver;
+    };
+    const presenter_case presenters[] = {{"the X server's", std::nullopt}, {"SDL's renderer", "software"}};
+    for (const presenter_case &p : presenters) {
+        SCOPED_TRACE(p.name);
+        const temporary_directory scratch("scroller-crt");
+        write_random_font(scratch.path());
+        child_process program;
+        ASSERT_TRUE(program.start({.argv = {SCROLLER, "--look", "crt"},
+                                   .directory = scratch.path(),
+                                   .environment = scroller_environment(x.name(), p.render_driver)}))
+            << program.error();
+        std::optional<x_window> window = x.wait_for_window("scroller", 10s);
+        ASSERT_TRUE(window) << program.standard_error();
+        usleep(500'000);
+        if (p.render_driver)
+            window = x.wait_for_window("scroller", 10s); // SDL may make a new one for its renderer
+        ASSERT_TRUE(window);
+        // As full screen would be, where a window manager grants it.
+        x.resize(*window, 2560, 1440);
+        usleep(500'000);
+        ASSERT_TRUE(x.press("space"));
+        usleep(300'000);
+        ASSERT_TRUE(x.press("F12"));
+        const int frame = named_frame(program, 1);
+        ASSERT_GT(frame, 0) << program.standard_error();
+        const rgb_image shot = x.grab(*window);
+        ASSERT_TRUE(x.hold("ctrl alt"));
+        EXPECT_EQ(program.wait_for_exit(3s), 0);
+        x.release("ctrl alt");
+
+        char name[40];
+        snprintf(name, sizeof name, "scroller-frame-%05d.png", frame);
+        const std::optional<rgb_image> sharp = read_png(scratch.path() / name);
+        ASSERT_TRUE(sharp);
+        rgb_image lit;
+        light_picture(*sharp, crt_beams(1440), lit);
+        ASSERT_EQ(shot.width, 2560);
+        ASSERT_EQ(shot.height, 1440);
+        long differing = 0;
+        for (int y = 0; y < 1440; ++y)
+            for (int column = 0; column < 1920; ++column)
+                differing += memcmp(shot.at(320 + column, y), lit.at(column / 6, y), 3) != 0;
+        EXPECT_EQ(differing, 0) << "of 1920 x 1440";
+        EXPECT_TRUE(all_black(shot, {0, 0, 320, 1440}));
+    }
 }
 
 TEST_F(scroller_window, the_close_button_and_signals_end_it_at_once_with_0)
@@ -432,25 +620,69 @@ TEST_F(scroller_window, at_the_displays_rate_an_unknown_refresh_is_said_once_and
     }
 }
 
+TEST_F(scroller_window, a_present_log_that_cannot_be_written_is_one_line_and_leaves_nothing)
+{
+    struct log_case {
+        const char *name;
+        std::string path;
+        std::string said;
+    };
+    const fs::path folder = directory / "a folder";
+    fs::create_directory(folder);
+    const log_case cases[] = {
+        {"a folder", folder.string(),
+         "scroller: can't write " + folder.string() + ": it exists and is not a regular file\n"},
+        {"in no folder", (directory / "none" / "presents").string(),
+         "scroller: can't write " + (directory / "none" / "presents").string() + ": No such file or directory\n"},
+    };
+    for (const log_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        start_program(std::nullopt, {}, {{"SCROLLER_PRESENT_LOG", c.path}});
+        usleep(500'000);
+        ASSERT_TRUE(program.running()) << program.standard_error();
+        program.terminate(3s);
+        EXPECT_EQ(program.standard_error(), c.said);
+        EXPECT_TRUE(fs::is_empty(folder)) << "a partial log left behind";
+        usleep(100'000); // the window gone before the next one is looked for
+    }
+}
+
+// Every form of each option: accepted ones reach the look for a display
+// (exit 3, its one line); a bad command line is one line that says what is
+// wrong, then the hint, and exit 2.
 TEST(scroller_options, a_bad_one_is_one_line_and_exit_2_before_any_display_is_looked_for)
 {
     const temporary_directory scratch("scroller-options");
     write_random_font(scratch.path());
     struct options_case {
         std::vector<std::string> arguments;
-        int exit_code; // 3: accepted, then no display found
+        int exit_code;     // 3: accepted, then no display found
+        std::string error; // what the first line of standard error holds
+        bool hint = false; // "Try 'scroller --help'." follows it
     };
+    const std::string no_display = "no display to open a window on";
     const options_case cases[] = {
-        {{"--rate", "vga"}, 3},
-        {{"--rate", "display"}, 3},
-        {{"--rate", "display", "--rate", "vga"}, 3},
-        {{"--rate"}, 2},
-        {{"--rate", ""}, 2},
-        {{"--rate", "VGA"}, 2},
-        {{"--rate", "70"}, 2},
-        {{"--rate=vga"}, 2},
-        {{"--frobnicate"}, 2},
-        {{"font.dat"}, 2},
+        {{"--rate", "vga"}, 3, no_display},
+        {{"--rate", "display"}, 3, no_display},
+        {{"--rate", "display", "--rate", "vga"}, 3, no_display},
+        {{"--rate=vga"}, 3, no_display},
+        {{"--ra", "display"}, 3, no_display},
+        {{"--dir", "."}, 3, no_display},
+        {{"--dir=."}, 3, no_display},
+        {{"--"}, 3, no_display},
+        {{"--rate"}, 2, "option '--rate' needs a value", true},
+        {{"--rate", ""}, 2, "option '--rate' needs a value, not an empty one", true},
+        {{"--rate", "VGA"}, 2, "--rate is vga or display, not 'VGA'", true},
+        {{"--rate", "70"}, 2, "--rate is vga or display, not '70'", true},
+        {{"--dir"}, 2, "option '--dir' needs a value", true},
+        {{"--dir", ""}, 2, "option '--dir' needs a value, not an empty one", true},
+        {{"--dir="}, 2, "option '--dir' needs a value, not an empty one", true},
+        {{"--dir", "missing"}, 2, "can't use missing as the current directory: No such file or directory"},
+        {{"--frobnicate"}, 2, "unknown option '--frobnicate'", true},
+        {{"-r"}, 2, "unknown option '-r'", true},
+        {{"--help=x"}, 2, "option '--help' takes no value", true},
+        {{"font.dat"}, 2, "unexpected argument 'font.dat'", true},
+        {{"--", "--rate"}, 2, "unexpected argument '--rate'", true},
     };
     for (const options_case &c : cases) {
         std::string line;
@@ -463,9 +695,12 @@ TEST(scroller_options, a_bad_one_is_one_line_and_exit_2_before_any_display_is_lo
             run_to_end({.argv = argv, .directory = scratch.path(), .environment = scroller_environment(std::nullopt)},
                        20s);
         EXPECT_EQ(result.exit_code, c.exit_code);
-        EXPECT_EQ(std::count(result.standard_error.begin(), result.standard_error.end(), '\n'), 1)
-            << result.standard_error;
-        EXPECT_EQ(result.standard_error.rfind("scroller: ", 0), 0u) << result.standard_error;
+        const std::string &text = result.standard_error;
+        const size_t first_end = text.find('\n');
+        ASSERT_NE(first_end, std::string::npos) << text;
+        EXPECT_EQ(text.rfind("scroller: ", 0), 0u) << text;
+        EXPECT_NE(text.substr(0, first_end).find(c.error), std::string::npos) << text;
+        EXPECT_EQ(text.substr(first_end + 1), c.hint ? "Try 'scroller --help'.\n" : "") << text;
         EXPECT_EQ(result.standard_output, "");
     }
 

@@ -44,6 +44,10 @@ bool dosbox_session::start(const dosbox_options &options)
                                   "render.aspect=false",
                                   "--set",
                                   "render.scaler=none"};
+    if (!options.machine.empty()) {
+        argv.push_back("--set");
+        argv.push_back("dosbox.machine=" + options.machine);
+    }
     std::vector<environment_change> environment;
     if (!options.display.empty()) {
         argv.push_back("--window");

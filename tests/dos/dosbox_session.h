@@ -14,6 +14,7 @@
 
 struct dosbox_options {
     std::string cycles = "fixed 4000";
+    std::string machine;           // DOSBox's machine=; empty for its S3 VGA
     bool redirect_output = false;  // the program's standard output to OUTPUT.TXT
     std::string display;           // an X display; empty for no window at all
 };

@@ -267,8 +267,8 @@ TEST_F(font_png, export_usage_and_file_errors)
         const char *message;
     };
     const call cases[] = {
-        {"export font.dat", 2, "usage:"},
-        {"export font.dat a.png b.png", 2, "usage:"},
+        {"export font.dat", 2, "font-tool: 'export' takes FONT OUT, not 1 argument\nTry 'font-tool --help'.\n"},
+        {"export font.dat a.png b.png", 2, "'export' takes FONT OUT, not 3 arguments\n"},
         {"export missing.dat out.png", 1, "can't open missing.dat"},
         {"export font.dat no-such-directory/out.png", 1, "no-such-directory"},
     };

@@ -355,10 +355,11 @@ TEST_F(font_tool, usage_and_file_errors)
         const char *message;
     };
     const call cases[] = {
-        {"", 2, "usage: font-tool build SOURCE OUT"},
-        {"build only-one", 2, "usage:"},
-        {"dump a b", 2, "usage:"},
-        {"paint x", 2, "usage:"},
+        {"", 2, "font-tool: no command: build, dump or export\nTry 'font-tool --help'.\n"},
+        {"build only-one", 2, "font-tool: 'build' takes SOURCE OUT, not 1 argument\nTry 'font-tool --help'.\n"},
+        {"dump a b", 2, "'dump' takes FONT, not 2 arguments\n"},
+        {"paint x", 2, "font-tool: unknown command 'paint': build, dump or export\n"},
+        {"--paint", 2, "font-tool: unknown option '--paint'\nTry 'font-tool --help'.\n"},
         {"build missing.txt out.dat", 1, "font-tool: can't open missing.txt"},
         {"dump missing.dat", 1, "font-tool: can't open missing.dat"},
         {"build '" GLYPH_SOURCE "' no-such-directory/font.dat", 1,

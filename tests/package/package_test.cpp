@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "loader/dos/machine_checks.h"
 #include "tests/dos/dosbox_session.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
@@ -126,15 +127,35 @@ TEST_F(debian_package_test, fields_and_file_list_show_the_layout)
     EXPECT_EQ(files, expected);
 }
 
-TEST_F(debian_package_test, lintian_finds_no_error)
+TEST_F(debian_package_test, lintian_finds_no_error_and_no_warning)
 {
     if (!program_on_path("lintian"))
         GTEST_SKIP() << "lintian is not installed (scripts/install-deps test installs it)";
     const run_result result = run({"lintian", package.string()});
     for (const std::string &line : lines_of(result.standard_output))
-        EXPECT_FALSE(line.starts_with("E: ")) << line;
+        EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
     EXPECT_TRUE(result.exit_code == 0 || result.exit_code == 2)
         << "lintian itself failed\n" << result.standard_output << result.standard_error;
+}
+
+// The package is made under umask 077 (see CMakeLists.txt), the strictest a
+// builder may have: its modes must be Debian's all the same.
+TEST_F(debian_package_test, modes_are_debians_whatever_the_builders_umask)
+{
+    const run_result contents = run({"dpkg-deb", "-c", package.string()});
+    ASSERT_EQ(contents.exit_code, 0) << contents.standard_error;
+    int folders = 0;
+    for (const std::string &line : lines_of(contents.standard_output)) {
+        const std::string path = line.substr(line.rfind(' ') + 1);
+        const std::string mode = line.substr(0, line.find(' '));
+        const char *expected = path.ends_with("/")              ? "drwxr-xr-x"
+                               : path.starts_with("./usr/bin/") ? "-rwxr-xr-x"
+                                                                : "-rw-r--r--";
+        EXPECT_EQ(mode, expected) << line;
+        EXPECT_NE(line.find(" root/root "), std::string::npos) << line;
+        folders += path.ends_with("/");
+    }
+    EXPECT_GT(folders, 0) << contents.standard_output;
 }
 
 TEST_F(debian_package_test, extracted_programs_find_the_installed_font_from_elsewhere)
@@ -284,6 +305,23 @@ TEST_F(dos_archive_test, texts_are_in_dos_form_and_fit_their_limits)
             const bool printable = std::all_of(line.begin(), line.end(), [](char c) { return c >= ' ' && c <= '~'; });
             EXPECT_TRUE(printable) << "line " << i + 1 << " holds a byte that is no printable ASCII (or a lone CR or LF)";
         }
+    }
+}
+
+// The machines the program refuses are the README's to name, each with the
+// line the program prints and the code it returns.
+TEST_F(dos_archive_test, readme_lists_each_refusal_with_its_line_and_code)
+{
+    const std::string readme = read_whole(unpacked.path() / "README.TXT");
+    struct refusal {
+        int return_code;
+        std::string text;
+    };
+    for (const refusal &each : {refusal{NO_386_RETURN_CODE, NO_386_TEXT}, refusal{NO_VGA_RETURN_CODE, NO_VGA_TEXT}}) {
+        const std::string line = each.text.substr(0, each.text.find("\r\n"));
+        EXPECT_NE(readme.find("\r\n  " + std::to_string(each.return_code) + "   "), std::string::npos)
+            << "no return code " << each.return_code;
+        EXPECT_NE(readme.find("\"" + line + "\""), std::string::npos) << "no \"" << line << "\"";
     }
 }
 

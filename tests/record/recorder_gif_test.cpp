@@ -156,7 +156,7 @@ TEST_F(recorder_gif, gif_needs_a_file_name)
     for (const char *arguments : {"--gif", "--gif ''"}) {
         SCOPED_TRACE(arguments);
         EXPECT_EQ(run(arguments), 2);
-        EXPECT_NE(standard_error.find("option --gif needs a value"), std::string::npos) << standard_error;
+        EXPECT_NE(standard_error.find("option '--gif' needs a value"), std::string::npos) << standard_error;
     }
 }
 

@@ -204,7 +204,7 @@ TEST_F(recorder_webp, outputs_that_cannot_be_written_fail_and_leave_what_was_the
         EXPECT_EQ(read_whole(directory / "old.webp"), "the old file");
     }
     EXPECT_EQ(run("--webp"), 2);
-    EXPECT_NE(standard_error.find("option --webp needs a value"), std::string::npos) << standard_error;
+    EXPECT_NE(standard_error.find("option '--webp' needs a value"), std::string::npos) << standard_error;
 }
 
 TEST_F(recorder_webp, a_program_that_fails_before_its_first_frame_keeps_its_return_code)

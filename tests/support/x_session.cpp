@@ -47,6 +47,60 @@ std::vector<std::string> key_command(const std::string &command, const std::stri
     return arguments;
 }
 
+// A colour channel of a pixel as the screen lays it out.
+struct channel {
+    int shift = 0;
+    int bits = 0;
+
+    explicit channel(unsigned long mask)
+    {
+        for (; mask != 0 && (mask & 1) == 0; mask >>= 1)
+            ++shift;
+        for (; mask & 1; mask >>= 1)
+            ++bits;
+    }
+    uint8_t eight_bits(unsigned long pixel) const
+    {
+        if (bits == 0)
+            return 0;
+        const unsigned value = static_cast<unsigned>(pixel >> shift) & ((1u << bits) - 1);
+        // Rounded to the nearest: 10-bit white is 255, and 1020 is not.
+        if (bits >= 8) {
+            const unsigned largest = (1u << bits) - 1;
+            return static_cast<uint8_t>((value * 255 + largest / 2) / largest);
+        }
+        unsigned wide = 0;
+        for (int filled = 0; filled < 8; filled += bits)
+            wide = wide << bits | value;
+        return static_cast<uint8_t>(wide >> ((8 + bits - 1) / bits * bits - 8));
+    }
+};
+
+// WM_NAME, or _NET_WM_NAME where only that is set (weston's output window).
+std::string window_title(Display *display, Window window)
+{
+    std::string title;
+    char *name = nullptr;
+    if (XFetchName(display, window, &name) && name != nullptr) {
+        title = name;
+        XFree(name);
+        return title;
+    }
+    Atom type;
+    int format;
+    unsigned long length, remaining;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &length, &remaining,
+                           &data) == Success &&
+        data != nullptr) {
+        if (format == 8)
+            title.assign(reinterpret_cast<const char *>(data), length);
+        XFree(data);
+    }
+    return title;
+}
+
 bool title_matches(const char *name, const std::string &title, title_match how)
 {
     return how == title_match::exact ? title == name : strncmp(name, title.c_str(), title.size()) == 0;
@@ -71,7 +125,7 @@ x_session::~x_session()
     server_.terminate(std::chrono::seconds(5));
 }
 
-bool x_session::start(std::string &why_not)
+bool x_session::start(std::string &why_not, int depth, const std::string &size)
 {
     if (!program_on_path("Xvfb")) {
         why_not = "Xvfb is not installed (scripts/install-deps test installs it)";
@@ -83,7 +137,7 @@ bool x_session::start(std::string &why_not)
         return false;
     }
     const bool started = server_.start({
-        .argv = {SCROLLER_SCRIPTS "/xvfb-session", std::to_string(number_pipe[1])},
+        .argv = {SCROLLER_SCRIPTS "/xvfb-session", std::to_string(number_pipe[1]), std::to_string(depth), size},
         .inherited_fd = number_pipe[1],
         // The server goes with the test, however the test ends.
         .signal_when_test_dies = SIGTERM,
@@ -134,13 +188,10 @@ std::optional<x_window> x_session::find_window(const std::string &title, title_m
     if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
         return found;
     for (unsigned i = 0; i < count && !found; ++i) {
-        char *name = nullptr;
         XWindowAttributes attributes;
-        if (XFetchName(display_, children[i], &name) && name != nullptr && title_matches(name, title, how) &&
+        if (title_matches(window_title(display_, children[i]).c_str(), title, how) &&
             XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable)
             found = children[i];
-        if (name != nullptr)
-            XFree(name);
     }
     if (children != nullptr)
         XFree(children);
@@ -160,13 +211,13 @@ rgb_image x_session::grab(x_window window)
     shot.width = attributes.width;
     shot.height = attributes.height;
     shot.pixels.resize(static_cast<size_t>(shot.width) * shot.height * 3);
+    const channel channels[3] = {channel(image->red_mask), channel(image->green_mask), channel(image->blue_mask)};
     for (int y = 0; y < shot.height; ++y)
         for (int x = 0; x < shot.width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
             uint8_t *out = &shot.pixels[(static_cast<size_t>(y) * shot.width + x) * 3];
-            out[0] = static_cast<uint8_t>(pixel >> 16);
-            out[1] = static_cast<uint8_t>(pixel >> 8);
-            out[2] = static_cast<uint8_t>(pixel);
+            for (int c = 0; c < 3; ++c)
+                out[c] = channels[c].eight_bits(pixel);
         }
     XDestroyImage(image);
     return shot;
@@ -175,6 +226,12 @@ rgb_image x_session::grab(x_window window)
 void x_session::resize(x_window window, unsigned width, unsigned height)
 {
     XMoveResizeWindow(display_, window, 0, 0, width, height);
+    XSync(display_, False);
+}
+
+void x_session::move_pointer(x_window window, int x, int y)
+{
+    XWarpPointer(display_, None, window, 0, 0, 0, 0, x, y);
     XSync(display_, False);
 }
 

@@ -28,9 +28,10 @@ public:
     x_session(const x_session &) = delete;
     x_session &operator=(const x_session &) = delete;
 
-    // Starts Xvfb and connects to it; false, with the reason in why_not,
-    // when it can't.
-    bool start(std::string &why_not);
+    // Starts Xvfb, its screen `depth` bits a pixel and `size` pixels
+    // ("WIDTHxHEIGHT"), and connects to it;
+    // false, with the reason in why_not, when it can't.
+    bool start(std::string &why_not, int depth = 24, const std::string &size = "1280x1024");
     // ":N", for DISPLAY.
     const std::string &name() const { return name_; }
 
@@ -41,10 +42,15 @@ public:
                                             title_match how = title_match::exact);
     std::optional<x_window> find_window(const std::string &title, title_match how = title_match::exact);
 
+    // 8 bits a channel, whatever the screen's depth: a channel of fewer
+    // bits has its top bits repeated into the bottom, one of more is
+    // rounded to the nearest.
     rgb_image grab(x_window window);
     // To the screen's corner too: only a window wholly on screen can be
     // grabbed.
     void resize(x_window window, unsigned width, unsigned height);
+    // The pointer to a place in a window.
+    void move_pointer(x_window window, int x, int y);
     // What a window manager sends when the close button is pressed.
     void press_close_button(x_window window);
 

@@ -4,7 +4,7 @@
 //     font-tool build SOURCE OUT
 //     font-tool dump FONT
 //     font-tool export FONT OUT.png
-//     font-tool --help | --version
+//     font-tool -h | --help | --version
 //
 // Exit codes: 0 done, 1 a file can't be read or written (or memory ran out),
 // 2 bad usage or bad input (a source with a mistake, a file that is no font
@@ -25,7 +25,8 @@
 #include "tools/font-tool/glyph_source_reader.h"
 #include "tools/font-tool/glyph_source_writer.h"
 #include "tools/font-tool/whole_files.h"
-#include "scroller_version.h"
+#include "host/command_line.h"
+#include "host/same_file.h"
 
 namespace {
 
@@ -33,18 +34,26 @@ constexpr int file_error_exit_code = 1;
 constexpr int bad_input_exit_code = 2;
 
 const char usage[] =
-    "usage: font-tool build SOURCE OUT   write the font file OUT from the glyph source\n"
-    "       font-tool dump FONT          print the font file FONT as a glyph source\n"
-    "       font-tool export FONT OUT    write the font file FONT as the PNG OUT, to paint\n"
-    "       font-tool --help             this text\n"
-    "       font-tool --version          the version of font-tool\n"
+    "Usage: font-tool build SOURCE OUT\n"
+    "  or:  font-tool dump FONT\n"
+    "  or:  font-tool export FONT OUT\n"
+    "Builds the scroller's font.dat from a glyph source, prints a font file back\n"
+    "as a glyph source, and writes one as a PNG to paint.\n"
+    "\n"
+    "  build SOURCE OUT  write the font file OUT from the glyph source SOURCE\n"
+    "  dump FONT         print the font file FONT as a glyph source\n"
+    "  export FONT OUT   write the font file FONT as the PNG OUT, to paint\n"
+    "  -h, --help        this text\n"
+    "  --version         the version of font-tool\n"
+    "\n"
+    "FONT is a font file as build writes it or a paint program saves it, or a\n"
+    "PNG that export wrote. OUT may not name the file the command reads.\n"
     "Exit codes: 0 done, 1 a file can't be read or written, 2 bad usage, a source\n"
     "with a mistake, a file that is no font, or one larger than its format allows.\n";
 
 int report(int exit_code, const std::string &message)
 {
-    fprintf(stderr, "font-tool: %s\n", message.c_str());
-    return exit_code;
+    return report_failure(exit_code, message);
 }
 
 // A read that failed: 1 when the file can't be read, 2 when it is larger
@@ -117,37 +126,70 @@ int export_png(const std::string &font_path, const std::string &out_path)
     return 0;
 }
 
-int run(const std::vector<std::string> &arguments)
+// The commands, each with the arguments it takes after its name.
+struct command {
+    const char *name;
+    const char *arguments;
+    size_t count;
+    int (*run)(const std::vector<std::string> &words); // words[0] is the name
+};
+constexpr command commands[] = {
+    {"build", "SOURCE OUT", 2, [](const std::vector<std::string> &w) { return build(w[1], w[2]); }},
+    {"dump", "FONT", 1, [](const std::vector<std::string> &w) { return dump(w[1]); }},
+    {"export", "FONT OUT", 2, [](const std::vector<std::string> &w) { return export_png(w[1], w[2]); }},
+};
+
+struct font_tool_options : standard_options {
+    const command *chosen = nullptr;
+};
+
+bool parse_font_tool_options(int argc, char **argv, font_tool_options &options, std::string &error)
 {
-    if (arguments.size() == 3 && arguments[0] == "build")
-        return build(arguments[1], arguments[2]);
-    if (arguments.size() == 2 && arguments[0] == "dump")
-        return dump(arguments[1]);
-    if (arguments.size() == 3 && arguments[0] == "export")
-        return export_png(arguments[1], arguments[2]);
-    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-        fputs(usage, stdout);
-        return 0;
+    if (!parse_command_line(argc, argv, {}, options, error))
+        return false;
+    if (options.help || options.version)
+        return true;
+    const std::vector<std::string> &words = options.operands;
+    if (words.empty()) {
+        error = "no command: build, dump or export";
+        return false;
     }
-    if (arguments.size() == 1 && arguments[0] == "--version") {
-        print_version("font-tool");
-        return 0;
+    for (const command &c : commands) {
+        if (words[0] != c.name)
+            continue;
+        if (words.size() - 1 != c.count) {
+            error = std::string("'") + c.name + "' takes " + c.arguments + ", not " +
+                    std::to_string(words.size() - 1) + " argument" + (words.size() == 2 ? "" : "s");
+            return false;
+        }
+        options.chosen = &c;
+        return true;
     }
-    fputs(usage, stderr);
-    return bad_input_exit_code;
+    error = "unknown command '" + words[0] + "': build, dump or export";
+    return false;
+}
+
+int run(const font_tool_options &options)
+{
+    const std::vector<std::string> &words = options.operands;
+    // Writing over what it reads would lose the input to a half-made output
+    // whenever the command fails.
+    if (words.size() == 3 && same_file(words[1], words[2]))
+        return report(bad_input_exit_code, "'" + words[2] + "' names the file that " + words[0] + " reads");
+    // An interrupted build or export leaves no partial file behind.
+    remove_partial_outputs_on_signals();
+    try {
+        return options.chosen->run(words);
+    } catch (const std::bad_alloc &) {
+        return report(file_error_exit_code, "out of memory");
+    } catch (const std::exception &failure) {
+        return report(file_error_exit_code, failure.what());
+    }
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // An interrupted build or export leaves no partial file behind.
-    remove_partial_outputs_on_signals();
-    try {
-        return run(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const std::bad_alloc &) {
-        return report(file_error_exit_code, "out of memory");
-    } catch (const std::exception &failure) {
-        return report(file_error_exit_code, failure.what());
-    }
+    return run_host_program({"font-tool", usage}, argc, argv, parse_font_tool_options, run);
 }

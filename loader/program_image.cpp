@@ -1,9 +1,7 @@
-#include "platform/emulated/program_image.h"
+#include "loader/program_image.h"
 
 #include <stdint.h>
 #include <string.h>
-
-#include "shell/font_loader.h"
 
 // The linker's bounds of the section that platform/program_state.h names.
 extern "C" uint8_t __start_program_state[];
@@ -12,5 +10,5 @@ extern "C" uint8_t __stop_program_state[];
 void load_program_image()
 {
     memset(__start_program_state, 0, static_cast<size_t>(__stop_program_state - __start_program_state));
-    memset(font_buffer, font_buffer_fill, sizeof font_buffer);
+    fill_font_buffer();
 }

@@ -1,0 +1,233 @@
+#include "frontends/desktop/wayland_presenter.h"
+
+#include <SDL_syswm.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "frontends/desktop/buffer_rows.h"
+#include "frontends/desktop/picture_layout.h"
+#include "frontends/desktop/sharp_scaler.h"
+
+namespace {
+
+// Every compositor takes it; the top byte is not looked at.
+constexpr uint32_t shm_format = WL_SHM_FORMAT_XRGB8888;
+constexpr pixel_format buffer_format{};
+// Enough that one is nearly always free: the compositor lets a buffer go
+// once the next one is up.
+constexpr size_t buffers_at_most = 3;
+
+class wayland_presenter : public picture_presenter {
+public:
+    wayland_presenter(SDL_Window *window, wl_display *display, wl_surface *surface, wl_event_queue *queue,
+                      wl_shm *shm)
+        : window_(window), display_(display), surface_(surface), queue_(queue), shm_(shm)
+    {
+    }
+    ~wayland_presenter() override;
+
+    void present(const display_snapshot &display) override;
+    void window_changed() override { redraw_all_ = true; }
+    void set_look(picture_look look) override
+    {
+        scaler_.set_look(look);
+        redraw_all_ = true;
+    }
+
+private:
+    struct buffer {
+        wl_buffer *handle = nullptr;
+        uint8_t *memory = nullptr;
+        size_t bytes = 0;
+        size_t index = 0;  // in rows_
+        bool busy = false; // the compositor may read it
+    };
+
+    buffer *free_buffer();
+    bool add_buffer();
+    void release_buffers();
+
+    SDL_Window *window_;
+    wl_display *display_; // SDL's connection
+    wl_surface *surface_;
+    wl_event_queue *queue_; // this presenter's events, apart from SDL's
+    wl_shm *shm_;
+
+    std::vector<std::unique_ptr<buffer>> buffers_;
+    buffer_rows rows_;
+    buffer *newest_ = nullptr; // the one the compositor shows
+    pixel_size output_;
+    int stride_ = 0;
+    sharp_scaler scaler_;
+    bool redraw_all_ = true;
+    std::vector<row_span> drawn_; // the rows of the picture drawn this time
+};
+
+const wl_buffer_listener buffer_listener = {
+    [](void *data, wl_buffer *) { *static_cast<bool *>(data) = false; },
+};
+
+wayland_presenter::~wayland_presenter()
+{
+    release_buffers();
+    wl_shm_destroy(shm_);
+    wl_display_flush(display_);
+    wl_event_queue_destroy(queue_);
+}
+
+void wayland_presenter::release_buffers()
+{
+    for (const std::unique_ptr<buffer> &b : buffers_) {
+        wl_buffer_destroy(b->handle);
+        munmap(b->memory, b->bytes);
+    }
+    buffers_.clear();
+    rows_.reset(output_.height);
+    newest_ = nullptr;
+}
+
+bool wayland_presenter::add_buffer()
+{
+    stride_ = output_.width * buffer_format.bytes;
+    const size_t bytes = static_cast<size_t>(stride_) * output_.height;
+    const int fd = memfd_create("scroller-picture", MFD_CLOEXEC);
+    if (fd < 0)
+        return false;
+    void *memory = ftruncate(fd, static_cast<off_t>(bytes)) == 0
+                       ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                       : MAP_FAILED;
+    if (memory == MAP_FAILED) {
+        close(fd);
+        return false;
+    }
+    wl_shm_pool *pool = wl_shm_create_pool(shm_, fd, static_cast<int32_t>(bytes));
+    close(fd);
+    auto added = std::make_unique<buffer>();
+    added->handle = wl_shm_pool_create_buffer(pool, 0, output_.width, output_.height, stride_, shm_format);
+    wl_shm_pool_destroy(pool);
+    added->memory = static_cast<uint8_t *>(memory);
+    added->bytes = bytes;
+    // Black all over, the bars with it; the picture comes from the buffer
+    // shown last, or is drawn whole.
+    added->index = rows_.add_buffer();
+    wl_buffer_add_listener(added->handle, &buffer_listener, &added->busy);
+    buffers_.push_back(std::move(added));
+    return true;
+}
+
+wayland_presenter::buffer *wayland_presenter::free_buffer()
+{
+    // What the compositor has said so far, read by SDL's event loop.
+    wl_display_dispatch_queue_pending(display_, queue_);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        for (const std::unique_ptr<buffer> &b : buffers_)
+            if (!b->busy)
+                return b.get();
+        if (buffers_.size() < buffers_at_most)
+            return add_buffer() ? buffers_.back().get() : nullptr;
+        // All held: what the compositor has to say about them, waited for.
+        if (wl_display_roundtrip_queue(display_, queue_) < 0)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+void wayland_presenter::present(const display_snapshot &display)
+{
+    pixel_size output;
+    SDL_GetWindowSizeInPixels(window_, &output.width, &output.height);
+    if (output.width != output_.width || output.height != output_.height) {
+        output_ = output;
+        release_buffers();
+        redraw_all_ = true;
+    }
+    const pixel_rect area = letterbox_4_3(output_);
+    buffer *target = area.width > 0 && area.height > 0 ? free_buffer() : nullptr;
+    // A snapshot not drawn takes its changes with it: the next one drawn
+    // draws everything.
+    if (target == nullptr) {
+        redraw_all_ = true;
+        return;
+    }
+    const bool whole = redraw_all_ || newest_ == nullptr;
+    if (whole)
+        scaler_.invalidate();
+    redraw_all_ = false;
+    uint8_t *picture = target->memory + static_cast<size_t>(area.y) * stride_ +
+                       static_cast<size_t>(area.x) * buffer_format.bytes;
+    scaler_.draw(display, {area.width, area.height}, buffer_format, picture, stride_, drawn_);
+    // Nothing changed: the picture up is the picture, and this buffer keeps
+    // what it had.
+    if (!whole && drawn_.empty())
+        return;
+    for (const row_span &rows : rows_.drawn(target->index, drawn_, area.y))
+        if (newest_ != nullptr && newest_ != target)
+            memcpy(target->memory + static_cast<size_t>(rows.first) * stride_,
+                   newest_->memory + static_cast<size_t>(rows.first) * stride_,
+                   static_cast<size_t>(rows.count) * stride_);
+
+    wl_surface_attach(surface_, target->handle, 0, 0);
+    const bool by_buffer =
+        wl_proxy_get_version(reinterpret_cast<wl_proxy *>(surface_)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
+    auto damage = [&](int x, int y, int width, int height) {
+        if (by_buffer)
+            wl_surface_damage_buffer(surface_, x, y, width, height);
+        else
+            wl_surface_damage(surface_, x, y, width, height);
+    };
+    if (whole)
+        damage(0, 0, output_.width, output_.height);
+    else
+        for (const row_span &rows : drawn_)
+            damage(area.x, area.y + rows.first, area.width, rows.count);
+    wl_surface_commit(surface_);
+    target->busy = true;
+    newest_ = target;
+    // Sent, not waited for: the compositor draws while this process sleeps.
+    wl_display_flush(display_);
+}
+
+struct globals {
+    wl_shm *shm = nullptr;
+};
+
+const wl_registry_listener registry_listener = {
+    [](void *data, wl_registry *registry, uint32_t name, const char *interface, uint32_t) {
+        if (strcmp(interface, wl_shm_interface.name) == 0)
+            static_cast<globals *>(data)->shm =
+                static_cast<wl_shm *>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    },
+    [](void *, wl_registry *, uint32_t) {},
+};
+
+} // namespace
+
+std::unique_ptr<picture_presenter> open_wayland_presenter(SDL_Window *window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND)
+        return nullptr;
+    wl_display *display = info.info.wl.display;
+    // The presenter's own queue: SDL's event loop reads the connection, and
+    // the buffers' events wait there until the presenter looks.
+    wl_event_queue *queue = wl_display_create_queue(display);
+    auto *wrapper = static_cast<wl_display *>(wl_proxy_create_wrapper(display));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(wrapper), queue);
+    wl_registry *registry = wl_display_get_registry(wrapper);
+    wl_proxy_wrapper_destroy(wrapper);
+    globals found;
+    wl_registry_add_listener(registry, &registry_listener, &found);
+    wl_display_roundtrip_queue(display, queue);
+    wl_registry_destroy(registry);
+    if (found.shm == nullptr) {
+        wl_event_queue_destroy(queue);
+        return nullptr;
+    }
+    return std::make_unique<wayland_presenter>(window, display, info.info.wl.surface, queue, found.shm);
+}
