@@ -91,7 +91,7 @@ std::map<int, rgb_image> recorded_frames()
         if (looked_at(n))
             render_display(take_display_snapshot(pc), frames[n]);
     };
-    EXPECT_EQ(run_scroller_program(host), 0);
+    EXPECT_EQ(power_on_and_run_scroller(host), 0);
     return frames;
 }
 
@@ -100,7 +100,7 @@ TEST(run_pause, three_steps_run_exactly_the_next_three_frames_and_the_run_goes_o
     const std::map<int, rgb_image> recorded = recorded_frames();
     pausing_host host;
     host.files["font.dat"] = font();
-    EXPECT_EQ(run_scroller_program(host), 0);
+    EXPECT_EQ(power_on_and_run_scroller(host), 0);
 
     // Held four polls at 300 and after each of the three steps, the picture
     // unchanged meanwhile; then the whole run, frame for frame.
@@ -117,7 +117,7 @@ TEST(run_pause, ctrl_and_alt_end_the_run_while_paused)
     pausing_host host;
     host.files["font.dat"] = font();
     host.ctrl_alt_while_paused = true;
-    EXPECT_EQ(run_scroller_program(host), 0);
+    EXPECT_EQ(power_on_and_run_scroller(host), 0);
     // The program saw the keys after the retrace the pause let pass, and
     // drew nothing more.
     EXPECT_EQ(host.frames, paused_at);
