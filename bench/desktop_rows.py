@@ -28,12 +28,13 @@ DEPTH_SIZES = [("at its opening size (960 × 720)", "1280x1024", None),
                ("filling a 2560 × 1440 screen", "2560x1440", (2560, 1440))]
 
 
-def desktop_run(program, font, display, folder, more_environment=None):
+def desktop_run(program, font, display, folder, more_environment=None, arguments=None):
     shutil.copy(font, os.path.join(folder, "font.dat"))
     environment = dict(os.environ, DISPLAY=display.name, SDL_AUDIODRIVER="dummy")
     environment.pop("WAYLAND_DISPLAY", None)
     environment.update(more_environment or {})
-    return Process([program], environment, cwd=folder, log_path=os.path.join(folder, "scroller.log"))
+    return Process([program] + (arguments or []), environment, cwd=folder,
+                   log_path=os.path.join(folder, "scroller.log"))
 
 
 def fill_screen(display, size, log):

@@ -3,9 +3,12 @@
 #include <SDL.h>
 #include <stdio.h>
 
+#include "frontends/common/display_image.h"
+#include "frontends/common/png_file.h"
 #include "frontends/desktop/keyboard.h"
 #include "frontends/desktop/monotonic_clock.h"
 #include "platform/emulated/machine.h"
+#include "platform/pc.h"
 
 namespace {
 
@@ -53,24 +56,43 @@ void desktop_host::on_power_on(emulated_pc &pc)
 
 void desktop_host::on_retrace_poll(emulated_pc &pc)
 {
-    const frame_step step = pacer_.next_frame(monotonic_now_ns());
-    // A frame dropped takes no snapshot: its changes go to the next one presented.
-    if (step.present) {
-        const int64_t due = pacer_.due_from_start_ns();
-        sleep_until_ns(step.present_at_ns);
-        const int64_t began = monotonic_now_ns();
-        window_.present(take_display_snapshot(pc));
-        const int64_t returned = monotonic_now_ns();
-        pacer_.presented(began, returned);
-        if (log_ != nullptr)
-            log_->note(pacer_.frame(), due, returned - started_ns_);
-    }
-    handle_events();
+    // A poll while held is the program waiting on in its retrace loop, not
+    // a new frame.
+    if (!pacer_.held())
+        show_next_frame(pc);
+    handle_events(pc);
     follow_keyboard(pc);
+    if (!pause_.lets_frame_pass(pc.bios_data.bytes[pc::keyboard_flags_offset])) {
+        pacer_.hold(monotonic_now_ns());
+        // The picture holds, drawn again where the window needs it.
+        if (window_changed_)
+            window_.present(take_display_snapshot(pc));
+        window_changed_ = false;
+        SDL_WaitEventTimeout(nullptr, 100);
+        return;
+    }
+    pacer_.release(monotonic_now_ns());
     frame_clock_advance(pc.clock);
 }
 
-void desktop_host::handle_events()
+void desktop_host::show_next_frame(emulated_pc &pc)
+{
+    const frame_step step = pacer_.next_frame(monotonic_now_ns());
+    // A frame dropped takes no snapshot: its changes go to the next one presented.
+    if (!step.present)
+        return;
+    const int64_t due = pacer_.due_from_start_ns();
+    sleep_until_ns(step.present_at_ns);
+    const int64_t began = monotonic_now_ns();
+    window_.present(take_display_snapshot(pc));
+    window_changed_ = false;
+    const int64_t returned = monotonic_now_ns();
+    pacer_.presented(began, returned);
+    if (log_ != nullptr)
+        log_->note(pacer_.frame(), due, returned - started_ns_);
+}
+
+void desktop_host::handle_events(emulated_pc &pc)
 {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -78,11 +100,47 @@ void desktop_host::handle_events()
             window_.exit_if_lost();
             end_program(0);
         }
-        if (event.type == SDL_WINDOWEVENT)
+        if (event.type == SDL_WINDOWEVENT) {
             window_.handle(event.window);
+            window_changed_ = true;
+        }
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
             follow_display();
-        if (event.type == SDL_KEYDOWN && !event.key.repeat && toggles_fullscreen(event.key.keysym))
-            window_.toggle_fullscreen();
+        if (event.type == SDL_KEYDOWN && !event.key.repeat)
+            handle_key(pc, event.key.keysym);
     }
+}
+
+void desktop_host::handle_key(emulated_pc &pc, const SDL_Keysym &key)
+{
+    switch (window_key_action_for(key)) {
+    case window_key_action::none:
+        return;
+    case window_key_action::toggle_fullscreen:
+        window_.toggle_fullscreen();
+        return;
+    case window_key_action::save_picture:
+        save_picture(pc);
+        return;
+    case window_key_action::toggle_pause:
+        pause_.toggle();
+        window_.set_paused(pause_.paused());
+        return;
+    case window_key_action::step:
+        pause_.step();
+        return;
+    }
+}
+
+void desktop_host::save_picture(const emulated_pc &pc)
+{
+    char name[40];
+    snprintf(name, sizeof name, "scroller-frame-%05lld.png", static_cast<long long>(pacer_.frame()));
+    rgb_image image;
+    render_display(look_at_display(pc), image);
+    std::string error;
+    if (write_png_file(name, image, error))
+        fprintf(stderr, "scroller: the frame on screen is in %s\n", name);
+    else
+        fprintf(stderr, "scroller: %s\n", error.c_str());
 }

@@ -3,11 +3,13 @@
 
 #include <string>
 
+#include "frontends/common/crt_look.h"
 #include "frontends/desktop/pacing_plan.h"
 #include "host/command_line.h"
 
 struct desktop_options : standard_options {
     frame_rate rate = frame_rate::vga;
+    picture_look look = picture_look::sharp;
     std::string directory; // the DOS current directory; empty: the process's
 };
 

@@ -1,5 +1,8 @@
 #include "frontends/desktop/display_window.h"
 
+#include <stdio.h>
+
+
 #include "frontends/desktop/lost_display.h"
 #include "frontends/desktop/picture_layout.h"
 #include "frontends/desktop/picture_presenter.h"
@@ -50,6 +53,7 @@ bool display_window::open(const char *title, const std::function<bool(int refres
                           std::string &error)
 {
     const pixel_size size = initial_window_size(usable_screen_size());
+    title_ = title;
     window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) {
@@ -92,6 +96,26 @@ bool display_window::open_presenter(presenter_kind kind, bool renderer_named, bo
 void display_window::present(const display_snapshot &display)
 {
     presenter_->present(display);
+    if (look_ != picture_look::crt || said_look_falls_back_)
+        return;
+    pixel_size output;
+    SDL_GetWindowSizeInPixels(window_, &output.width, &output.height);
+    const int rows = letterbox_4_3(output).height;
+    if (drawn_look(look_, rows) == picture_look::sharp) {
+        fprintf(stderr, "scroller: %s\n", crt_fallback_note(rows).text);
+        said_look_falls_back_ = true;
+    }
+}
+
+void display_window::set_look(picture_look look)
+{
+    look_ = look;
+    presenter_->set_look(look);
+}
+
+void display_window::set_paused(bool paused)
+{
+    SDL_SetWindowTitle(window_, (paused ? title_ + " (paused)" : title_).c_str());
 }
 
 int display_window::refresh_hz() const

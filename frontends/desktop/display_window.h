@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/common/crt_look.h"
 #include "platform/emulated/machine.h"
 
 // The ways a picture can reach the window, each in a file of its own.
@@ -65,6 +66,12 @@ public:
     // lost window's code (lost_display.h).
     void exit_if_lost() const;
     void toggle_fullscreen();
+    // The look of the picture from the next one on. Where the window has
+    // no room for crt, the picture is sharp, and the first such picture
+    // says so on stderr.
+    void set_look(picture_look look);
+    // The title says when the run is paused.
+    void set_paused(bool paused);
 
     // Vsync was wanted and the renderer waits for it.
     bool paced_by_vsync() const { return vsync_; }
@@ -72,7 +79,10 @@ public:
 private:
     bool open_presenter(presenter_kind kind, bool renderer_named, bool want_vsync, bool last_resort);
 
+    std::string title_;
     SDL_Window *window_ = nullptr;
     std::unique_ptr<picture_presenter> presenter_;
     bool vsync_ = false;
+    picture_look look_ = picture_look::sharp;
+    bool said_look_falls_back_ = false;
 };

@@ -5,6 +5,7 @@
 void frame_pacer::start(int64_t now_ns)
 {
     started_ns_ = origin_ns_ = now_ns;
+    held_ = false;
     frame_ = 0;
     presents_seen_ = 0;
 }
@@ -33,6 +34,22 @@ void frame_pacer::change_grid(frame_grid grid)
 {
     origin_ns_ = due_ns(frame_) - grid.start_ns(frame_);
     grid_ = grid;
+}
+
+void frame_pacer::hold(int64_t now_ns)
+{
+    if (held_)
+        return;
+    held_ = true;
+    held_since_ns_ = now_ns;
+}
+
+void frame_pacer::release(int64_t now_ns)
+{
+    if (!held_)
+        return;
+    held_ = false;
+    origin_ns_ += now_ns - held_since_ns_;
 }
 
 int64_t frame_pacer::present_lead_ns() const

@@ -26,6 +26,12 @@ public:
     // The window moved to a display of another rate: the current frame keeps
     // its time, and the frames after it follow the new grid from there.
     void change_grid(frame_grid grid);
+    // The run stands still (paused) from now until release: every frame
+    // not yet begun is that much later, the run that much longer. A hold
+    // while held changes nothing.
+    void hold(int64_t now_ns);
+    void release(int64_t now_ns);
+    bool held() const { return held_; }
     // The host woke for the frame at began_ns, drew and presented it, and
     // the present returned at returned_ns. Without vsync, what that took is
     // how much earlier the next frames are begun, so that their presents
@@ -52,4 +58,6 @@ private:
     int64_t started_ns_ = 0;
     int64_t origin_ns_ = 0; // when frame 0 began, as the display's refreshes place it
     int64_t frame_ = 0;     // the frame the program drew last
+    bool held_ = false;
+    int64_t held_since_ns_ = 0;
 };

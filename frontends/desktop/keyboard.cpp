@@ -38,9 +38,34 @@ bios_keyboard_flags keyboard_flags_for(SDL_Keymod modifiers)
     return {bits_for(modifiers, flag_bits), bits_for(modifiers, flag_2_bits)};
 }
 
-bool toggles_fullscreen(const SDL_Keysym &key)
+namespace {
+
+// The window's keys: a key with any of `modifiers` held (or with none
+// needed, 0) does the action.
+struct window_key {
+    SDL_Keycode key;
+    int modifiers;
+    window_key_action action;
+};
+
+constexpr window_key window_keys[] = {
+    {SDLK_F11, 0, window_key_action::toggle_fullscreen},
+    {SDLK_RETURN, KMOD_ALT, window_key_action::toggle_fullscreen},
+    {SDLK_KP_ENTER, KMOD_ALT, window_key_action::toggle_fullscreen},
+    {SDLK_F12, 0, window_key_action::save_picture},
+    {SDLK_F5, KMOD_CTRL, window_key_action::save_picture},
+    {SDLK_PAUSE, 0, window_key_action::toggle_pause},
+    {SDLK_SPACE, 0, window_key_action::toggle_pause},
+    {SDLK_RIGHT, 0, window_key_action::step},
+    {SDLK_PERIOD, 0, window_key_action::step},
+};
+
+} // namespace
+
+window_key_action window_key_action_for(const SDL_Keysym &key)
 {
-    if (key.sym == SDLK_F11)
-        return true;
-    return (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) != 0;
+    for (const window_key &entry : window_keys)
+        if (key.sym == entry.key && (entry.modifiers == 0 || (key.mod & entry.modifiers) != 0))
+            return entry.action;
+    return window_key_action::none;
 }

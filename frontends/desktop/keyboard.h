@@ -1,6 +1,6 @@
 // What the real keyboard means here: the BIOS keyboard flag bytes 0417h and
 // 0418h, kept from SDL's modifier state as the BIOS would keep them, and the
-// keys that belong to the window rather than to the program.
+// keys that belong to the window rather than to the program, in one table.
 #pragma once
 
 #include <SDL.h>
@@ -13,6 +13,14 @@ struct bios_keyboard_flags {
 
 bios_keyboard_flags keyboard_flags_for(SDL_Keymod modifiers);
 
-// F11 and Alt+Enter switch the window to and from full screen. The program
-// still sees the keys in the BIOS flags, as it would any others.
-bool toggles_fullscreen(const SDL_Keysym &key);
+// What a key pressed in the window does there. The program still sees the
+// keys in the BIOS flags, as it would any others.
+enum class window_key_action {
+    none,
+    toggle_fullscreen, // F11, Alt+Enter
+    save_picture,      // F12, Ctrl+F5: the frame as a PNG
+    toggle_pause,      // Pause, Space
+    step,              // Right arrow, ".": one frame, while paused
+};
+
+window_key_action window_key_action_for(const SDL_Keysym &key);

@@ -68,6 +68,7 @@ int run_in_a_window(const desktop_options &options)
     {
         display_window window;
         if (open_window(window, options.rate, error)) {
+            window.set_look(options.look);
             const std::unique_ptr<present_log> log = present_log::from_environment();
             desktop_host host(window, plan_pacing(options.rate, window.refresh_hz()), log.get());
             host.set_current_directory(directory);

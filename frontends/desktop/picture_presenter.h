@@ -1,13 +1,17 @@
 // One way for the picture to reach the window (see presenter_kind).
 #pragma once
 
+#include "frontends/common/crt_look.h"
 #include "platform/emulated/machine.h"
 
 class picture_presenter {
 public:
     virtual ~picture_presenter() = default;
-    // Shows the snapshot at 4:3, sharp pixels, letterboxed in black.
+    // Shows the snapshot at 4:3, sharp pixels (or in the look set, where
+    // the shown size has room for it), letterboxed in black.
     virtual void present(const display_snapshot &display) = 0;
+    // The look from the next picture on.
+    virtual void set_look(picture_look look) = 0;
     // The window was resized, uncovered or switched to or from full screen.
     virtual void window_changed() {}
 };

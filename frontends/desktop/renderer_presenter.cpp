@@ -1,5 +1,8 @@
 #include "frontends/desktop/renderer_presenter.h"
 
+#include <algorithm>
+
+#include "frontends/common/crt_look.h"
 #include "frontends/common/display_image.h"
 #include "frontends/desktop/picture_layout.h"
 
@@ -21,13 +24,25 @@ public:
     }
 
     void present(const display_snapshot &display) override;
+    void set_look(picture_look look) override
+    {
+        look_ = look;
+        lit_rows_ = -1;
+    }
 
 private:
+    // The picture to go up to the GPU, and the lines of it that changed:
+    // the scan lines, or in the crt look every shown row, 320 wide.
+    const rgb_image &picture(const display_snapshot &display, int shown_rows, scan_line_span &lines);
     bool ensure_picture_texture(pixel_size size);
     bool ensure_enlarged_texture(pixel_size size);
 
     SDL_Renderer *renderer_;
+    picture_look look_ = picture_look::sharp;
     rgb_image image_;                  // the picture as last drawn
+    rgb_image lit_;                    // the same in the crt look, shown rows high
+    std::unique_ptr<crt_beams> beams_; // for lit_rows_ rows
+    int lit_rows_ = -1;                // -1: lit_ is to be drawn whole
     SDL_Texture *picture_ = nullptr;   // the same, as the GPU has it
     SDL_Texture *enlarged_ = nullptr;  // whole multiples of it, smoothed to the window
     pixel_size picture_size_;
@@ -67,10 +82,50 @@ bool renderer_presenter::ensure_enlarged_texture(pixel_size size)
     return true;
 }
 
+const rgb_image &renderer_presenter::picture(const display_snapshot &display, int shown_rows, scan_line_span &lines)
+{
+    lines = update_display_image(display, image_);
+    if (drawn_look(look_, shown_rows) != picture_look::crt || image_.width != graphics_image_width) {
+        lit_rows_ = -1;
+        return image_;
+    }
+    // The rows lit by a scan line that changed, or all of them for a new
+    // height.
+    const bool every_row = lit_rows_ != shown_rows;
+    if (every_row) {
+        beams_ = std::make_unique<crt_beams>(shown_rows);
+        lit_rows_ = shown_rows;
+        lit_.width = image_.width;
+        lit_.height = shown_rows;
+        lit_.pixels.resize(static_cast<size_t>(lit_.width) * shown_rows * 3);
+    }
+    const size_t bytes = static_cast<size_t>(lit_.width) * 3;
+    auto line = [&](const beam_part &part) { return part.scan_line >= 0 ? image_.at(0, part.scan_line) : nullptr; };
+    auto changed = [&](const beam_part &part) { return part.scan_line >= lines.first && part.scan_line < lines.end; };
+    scan_line_span rows{shown_rows, 0};
+    for (int y = 0; y < shown_rows; ++y) {
+        const beam_row &row = beams_->row(y);
+        if (!every_row && !changed(row.upper) && !changed(row.lower))
+            continue;
+        rows.first = std::min(rows.first, y);
+        rows.end = y + 1;
+        light_row(line(row.upper), beams_->table(row.upper.table), line(row.lower), beams_->table(row.lower.table),
+                  lit_.pixels.data() + bytes * static_cast<size_t>(y), bytes);
+    }
+    lines = rows.first < rows.end ? rows : scan_line_span{};
+    return lit_;
+}
+
 void renderer_presenter::present(const display_snapshot &display)
 {
-    scan_line_span lines = update_display_image(display, image_);
-    const pixel_size size{image_.width, image_.height};
+    pixel_size output;
+    SDL_GetRendererOutputSize(renderer_, &output.width, &output.height);
+    const pixel_rect area = letterbox_4_3(output);
+    const SDL_Rect destination{area.x, area.y, area.width, area.height};
+
+    scan_line_span lines;
+    const rgb_image &image = picture(display, area.height, lines);
+    const pixel_size size{image.width, image.height};
     const bool new_texture = picture_ == nullptr || size.width != picture_size_.width ||
                              size.height != picture_size_.height;
     if (!ensure_picture_texture(size))
@@ -80,13 +135,8 @@ void renderer_presenter::present(const display_snapshot &display)
     // Only the lines drawn again go up to the GPU.
     if (lines.first < lines.end) {
         const SDL_Rect rows{0, lines.first, size.width, lines.end - lines.first};
-        SDL_UpdateTexture(picture_, &rows, image_.at(0, lines.first), size.width * 3);
+        SDL_UpdateTexture(picture_, &rows, image.at(0, lines.first), size.width * 3);
     }
-
-    pixel_size output;
-    SDL_GetRendererOutputSize(renderer_, &output.width, &output.height);
-    const pixel_rect area = letterbox_4_3(output);
-    const SDL_Rect destination{area.x, area.y, area.width, area.height};
 
     // Without render targets the picture goes up unsmoothed: still sharp,
     // only uneven by a pixel here and there.

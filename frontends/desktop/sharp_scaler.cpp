@@ -92,6 +92,35 @@ void sharp_scaler::scale_row(const display_snapshot &display, int top, int botto
         for (int x = 0; x < pc::screen_width; ++x)
             upper[x] = blend(upper[x], lower[x], weight);
     }
+    scale_across(upper, out);
+}
+
+void sharp_scaler::light_row(const display_snapshot &display, const row_run &run, uint32_t *out)
+{
+    // Each scan line's part through its table's colours, 320 pixels, then
+    // scaled across as the sharp picture is: nothing blurs sideways.
+    const beam_row &beams = beams_->row(run.first);
+    const uint32_t *upper = lit_colours_.data() + static_cast<size_t>(beams.upper.table) * dac_entries;
+    const uint32_t *lower = lit_colours_.data() + static_cast<size_t>(beams.lower.table) * dac_entries;
+    const uint8_t *top = run.top >= 0 ? display.frame_buffer + run.top * pc::screen_width : nullptr;
+    const uint8_t *bottom = run.bottom >= 0 ? display.frame_buffer + run.bottom * pc::screen_width : nullptr;
+    const uint32_t opaque = scaled_.opaque;
+    // The sums carry into no other channel: a row is never brighter than
+    // its brighter line.
+    uint32_t lit[pc::screen_width];
+    if (top != nullptr && bottom != nullptr)
+        for (int x = 0; x < pc::screen_width; ++x)
+            lit[x] = opaque | (upper[top[x]] + lower[bottom[x]]);
+    else if (top != nullptr || bottom != nullptr)
+        for (int x = 0; x < pc::screen_width; ++x)
+            lit[x] = opaque | (top != nullptr ? upper[top[x]] : lower[bottom[x]]);
+    else
+        std::fill_n(lit, pc::screen_width, opaque);
+    scale_across(lit, out);
+}
+
+void sharp_scaler::scale_across(const uint32_t *upper, uint32_t *out) const
+{
     // Locals, since out could alias the members as far as the compiler knows.
     const int copies = whole_multiple_, width = size_.width;
     if (copies == 3) { // 960 wide, as the window opens
@@ -155,12 +184,34 @@ const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &d
         column_taps_ = sharp_axis_taps(pc::screen_width, size.width);
         whole_multiple_ = size.width % pc::screen_width == 0 ? size.width / pc::screen_width : 0;
         row_taps_ = sharp_axis_taps(vga_scan_lines, size.height);
+        beams_.reset();
+        if (drawn_look(look_, size.height) == picture_look::crt)
+            beams_ = std::make_unique<crt_beams>(size.height);
     }
     const bool every_row = !same_layout || display.changes.whole_picture();
-    if (every_row)
+    if (every_row) {
         dac_colour_table(display.dac, {scaled_.red_shift, scaled_.green_shift, scaled_.blue_shift, scaled_.opaque},
                          colours_);
+        if (beams_ != nullptr) {
+            // Every byte through the table: the scaled channels are on byte
+            // boundaries, and the alpha bits, clear, stay clear.
+            lit_colours_.resize(static_cast<size_t>(beams_->table_count()) * dac_entries);
+            for (int t = 0; t < beams_->table_count(); ++t) {
+                const uint8_t *table = beams_->table(t);
+                for (int i = 0; i < dac_entries; ++i) {
+                    const uint32_t colour = colours_[i] & ~scaled_.opaque;
+                    lit_colours_[static_cast<size_t>(t) * dac_entries + i] =
+                        uint32_t{table[colour & 0xFF]} | uint32_t{table[colour >> 8 & 0xFF]} << 8 |
+                        uint32_t{table[colour >> 16 & 0xFF]} << 16 | uint32_t{table[colour >> 24]} << 24;
+                }
+            }
+        }
+    }
     drawn_ = true;
+    if (beams_ != nullptr) {
+        crt_runs(display, every_row);
+        return runs_;
+    }
 
     for (int y = 0; y < size.height; ++y) {
         const axis_tap &tap = row_taps_[y];
@@ -182,6 +233,40 @@ const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &d
         runs_.push_back({y, 1, top, bottom, weight});
     }
     return runs_;
+}
+
+void sharp_scaler::crt_runs(const display_snapshot &display, bool every_row)
+{
+    // A frame-buffer row's shown rows differ only in how far they are from
+    // their scan lines' centres, which a few distances cover: each is drawn
+    // once, and the rest are the same as it. Rows lit by one line, or by two
+    // of one frame-buffer row, are alike whichever line is the upper.
+    constexpr int runs_looked_back = 64; // more than a frame-buffer row's
+    run_keys_.clear();
+    auto row_of = [&](const beam_part &part) { return part.scan_line >= 0 ? displayed_row(display, part.scan_line) : -1; };
+    auto changed = [&](const beam_part &part) { return part.scan_line >= 0 && scan_line_changed(display, part.scan_line); };
+    for (int y = 0; y < size_.height; ++y) {
+        const beam_row &beams = beams_->row(y);
+        const int top = row_of(beams.upper), bottom = row_of(beams.lower);
+        if (!every_row && !changed(beams.upper) && !changed(beams.lower))
+            continue;
+        crt_row_key key{top, top >= 0 ? beams.upper.table : 0, bottom, bottom >= 0 ? beams.lower.table : 0};
+        if (key.top < 0 || (key.top == key.bottom && key.upper_table > key.lower_table)) {
+            std::swap(key.top, key.bottom);
+            std::swap(key.upper_table, key.lower_table);
+        }
+        const int count = static_cast<int>(runs_.size());
+        if (count > 0 && runs_.back().first + runs_.back().count == y && run_keys_.back() == key) {
+            ++runs_.back().count;
+            continue;
+        }
+        int same_as = -1;
+        for (int i = count - 1; i >= std::max(0, count - runs_looked_back) && same_as < 0; --i)
+            if (run_keys_[static_cast<size_t>(i)] == key)
+                same_as = runs_[static_cast<size_t>(i)].same_as < 0 ? i : runs_[static_cast<size_t>(i)].same_as;
+        runs_.push_back({y, 1, top, bottom, 0, same_as});
+        run_keys_.push_back(key);
+    }
 }
 
 const void *sharp_scaler::target_row()
@@ -208,7 +293,10 @@ const void *sharp_scaler::target_row()
 void sharp_scaler::draw_run(const display_snapshot &display, const row_run &run, void *out)
 {
     row_.resize(static_cast<size_t>(size_.width));
-    scale_row(display, run.top, run.bottom, run.weight, row_.data());
+    if (beams_ != nullptr)
+        light_row(display, run, row_.data());
+    else
+        scale_row(display, run.top, run.bottom, run.weight, row_.data());
     store_row(out, target_row(), static_cast<size_t>(size_.width) * format_.bytes);
 }
 
@@ -222,13 +310,24 @@ void sharp_scaler::draw(const display_snapshot &display, pixel_size size, const 
 {
     changed.clear();
     const size_t row_bytes = static_cast<size_t>(size.width) * format.bytes;
-    for (const row_run &run : changed_runs(display, size, format)) {
+    const std::vector<row_run> &runs = changed_runs(display, size, format);
+    rows_kept_.resize(runs.size() * row_bytes);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const row_run &run = runs[i];
         auto row = [&](int y) { return pixels + static_cast<size_t>(y) * pitch; };
-        draw_run(display, run, row(run.first));
-        // Down the run as it went in at its top.
-        const void *stored = scaled_ == format_ ? static_cast<const void *>(row_.data()) : packed_.data();
-        for (int y = run.first + 1; y < run.first + run.count; ++y)
-            store_row(row(y), stored, row_bytes);
+        // Down the run as it went in at its top, or as the run it is the
+        // same as did.
+        uint8_t *kept = rows_kept_.data() + i * row_bytes;
+        int y = run.first;
+        if (run.same_as < 0) {
+            draw_run(display, run, row(y++));
+            const void *stored = scaled_ == format_ ? static_cast<const void *>(row_.data()) : packed_.data();
+            memcpy(kept, stored, row_bytes);
+        } else {
+            kept = rows_kept_.data() + static_cast<size_t>(run.same_as) * row_bytes;
+        }
+        for (; y < run.first + run.count; ++y)
+            store_row(row(y), kept, row_bytes);
         if (!changed.empty() && changed.back().first + changed.back().count == run.first)
             changed.back().count += run.count;
         else

@@ -1,6 +1,8 @@
 // The VGA's picture enlarged by whole multiples, nearest neighbour, then
 // scaled smoothly to the shown size, on the CPU: for displays with no
-// graphics hardware to do it. It reads the frame buffer through the DAC and
+// graphics hardware to do it. In the crt look (crt_look.h) each shown row
+// is lit from its two scan lines instead, and columns are scaled the same.
+// It reads the frame buffer through the DAC and
 // writes the target's own pixels straight into it, and only the shown rows
 // whose scan lines may have changed since the snapshot it drew before: for
 // the scroller, the band's rows.
@@ -8,7 +10,10 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <vector>
+
+#include "frontends/common/crt_look.h"
 
 #include "frontends/common/display_image.h"
 #include "frontends/desktop/picture_layout.h"
@@ -42,6 +47,7 @@ struct row_run {
     int top = -1;
     int bottom = -1;
     uint32_t weight = 0;
+    int same_as = -1;
 
     bool operator==(const row_run &) const = default;
 };
@@ -50,6 +56,12 @@ class sharp_scaler {
 public:
     // Forgets what the target holds: the next draw draws every row.
     void invalidate() { drawn_ = false; }
+    // The look asked for; drawn where the shown size has room for it.
+    void set_look(picture_look look)
+    {
+        look_ = look;
+        drawn_ = false;
+    }
 
     // The runs of shown rows, top to bottom, that may show something other
     // than the target holds from the snapshot drawn before: every row after
@@ -59,7 +71,8 @@ public:
     const std::vector<row_run> &changed_runs(const display_snapshot &display, pixel_size size,
                                              const pixel_format &format);
     // A run's row, size.width pixels, into out, with stores that go
-    // around the cache: out is for another process to read.
+    // around the cache: out is for another process to read. Runs the same
+    // as another need not be drawn.
     void draw_run(const display_snapshot &display, const row_run &run, void *out);
     // The rows drawn so far are in memory for that process to read.
     void finish_runs();
@@ -75,7 +88,11 @@ private:
     // Frame-buffer rows top and bottom (-1: black) blended, weight/256 of
     // bottom, through the DAC, then scaled across into out.
     void scale_row(const display_snapshot &display, int top, int bottom, uint32_t weight, uint32_t *out);
+    // A run's row in the crt look, scaled across into out.
+    void light_row(const display_snapshot &display, const row_run &run, uint32_t *out);
+    void scale_across(const uint32_t *source, uint32_t *out) const;
     void source_colours(const display_snapshot &display, int row, uint32_t *colours) const;
+    void crt_runs(const display_snapshot &display, bool every_row);
     // row_ as the target stores it, in packed_ where that is another format.
     const void *target_row();
 
@@ -91,7 +108,17 @@ private:
     int whole_multiple_ = 0;
     std::vector<axis_tap> row_taps_;    // from the picture's scan lines
     uint32_t colours_[dac_entries] = {}; // the DAC's, in the scaled format
+    picture_look look_ = picture_look::sharp;
+    std::unique_ptr<crt_beams> beams_;  // in the crt look, for the shown height
+    std::vector<uint32_t> lit_colours_; // the DAC's through each beam table, scaled, alpha clear
     std::vector<row_run> runs_;
+    // What a crt run shows: its two frame-buffer rows and their tables.
+    struct crt_row_key {
+        int top, upper_table, bottom, lower_table;
+        bool operator==(const crt_row_key &) const = default;
+    };
+    std::vector<crt_row_key> run_keys_;
+    std::vector<uint8_t> rows_kept_;    // every run's row as stored, for the runs the same as it
     std::vector<uint32_t> row_;         // one run's row, before it is stored down the run
     std::vector<uint8_t> packed_;       // the same in the target's format, where that differs
     uint32_t channel_tables_[3][256] = {}; // each 8-bit channel, red, green, blue, in its place there

@@ -33,6 +33,11 @@ public:
 
     void present(const display_snapshot &display) override;
     void window_changed() override { redraw_all_ = true; }
+    void set_look(picture_look look) override
+    {
+        scaler_.set_look(look);
+        redraw_all_ = true;
+    }
 
 private:
     struct buffer {

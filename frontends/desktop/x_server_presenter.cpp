@@ -38,6 +38,7 @@ public:
 
     void present(const display_snapshot &display) override;
     void window_changed() override { redraw_all_ = true; }
+    void set_look(picture_look look) override { scaler_.set_look(look); }
 
 private:
     struct tile {
@@ -75,6 +76,10 @@ private:
     int tiles_x_ = 0, tiles_width_ = 0;
 
     sharp_scaler scaler_;
+    std::vector<int> image_rows_; // each run's row in rows_, -1 for one the same as another
+    std::vector<bool> repeated_;  // whether other runs are the same as this one
+    std::vector<int> tile_of_;    // the tile a run's row is in, -1 for none
+    std::vector<std::vector<XRectangle>> fills_; // the rows each tile fills
     pixel_size output_;
     bool redraw_all_ = true;
 };
@@ -271,34 +276,59 @@ void x_server_presenter::present(const display_snapshot &display)
     }
 
     wait_until_rows_read();
-    for (size_t i = 0; i < runs.size(); ++i)
-        scaler_.draw_run(display, runs[i], rows_->data + static_cast<size_t>(i) * rows_->bytes_per_line);
+    // A row for each run not the same as another, one after another.
+    image_rows_.assign(runs.size(), -1);
+    repeated_.assign(runs.size(), false);
+    int image_row = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (runs[i].same_as >= 0) {
+            repeated_[static_cast<size_t>(runs[i].same_as)] = true;
+            continue;
+        }
+        image_rows_[i] = image_row;
+        scaler_.draw_run(display, runs[i],
+                         rows_->data + static_cast<size_t>(image_row++) * rows_->bytes_per_line);
+    }
     scaler_.finish_runs();
 
+    // Runs of a few rows, or rows shown in more than one run, go into a
+    // tile each, that the server fills the runs' rows with.
+    tile_of_.assign(runs.size(), -1);
     size_t tiles_used = 0;
     for (size_t i = 0; i < runs.size();) {
         const row_run &run = runs[i];
         const int y = area.y + run.first;
-        if (run.count >= rows_worth_a_tile) {
-            const tile &t = tile_at(tiles_used++, area);
-            put(t.pixmap, static_cast<int>(i), 1, 0, 0);
-            XFillRectangle(display_, target_, t.gc, area.x, y, static_cast<unsigned>(area.width),
-                           static_cast<unsigned>(run.count));
+        const size_t owner = run.same_as >= 0 ? static_cast<size_t>(run.same_as) : i;
+        if (run.count >= rows_worth_a_tile || repeated_[owner]) {
+            if (tile_of_[owner] < 0) {
+                tile_of_[owner] = static_cast<int>(tiles_used);
+                put(tile_at(tiles_used, area).pixmap, image_rows_[owner], 1, 0, 0);
+                if (fills_.size() <= tiles_used)
+                    fills_.resize(tiles_used + 1);
+                fills_[tiles_used++].clear();
+            }
+            fills_[static_cast<size_t>(tile_of_[owner])].push_back(
+                {static_cast<short>(area.x), static_cast<short>(y), static_cast<unsigned short>(area.width),
+                 static_cast<unsigned short>(run.count)});
             ++i;
         } else if (run.count == 1) {
             // Single rows next to each other on screen are next to each
             // other in the image too: one put.
             size_t end = i + 1;
-            while (end < runs.size() && runs[end].count == 1 && runs[end].first == runs[end - 1].first + 1)
+            while (end < runs.size() && runs[end].count == 1 && runs[end].same_as < 0 && !repeated_[end] &&
+                   runs[end].first == runs[end - 1].first + 1)
                 ++end;
-            put(target_, static_cast<int>(i), static_cast<int>(end - i), area.x, y);
+            put(target_, image_rows_[i], static_cast<int>(end - i), area.x, y);
             i = end;
         } else {
             for (int row = 0; row < run.count; ++row)
-                put(target_, static_cast<int>(i), 1, area.x, y + row);
+                put(target_, image_rows_[i], 1, area.x, y + row);
             ++i;
         }
     }
+    // Each tile's rows in one request.
+    for (size_t t = 0; t < tiles_used; ++t)
+        XFillRectangles(display_, target_, tiles_[t].gc, fills_[t].data(), static_cast<int>(fills_[t].size()));
     if (rows_shared_) {
         fence_request_ = NextRequest(display_);
         XShmPutImage(display_, fence_, gc_, rows_, 0, 0, 0, 0, 1, 1, True);

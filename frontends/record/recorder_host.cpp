@@ -2,8 +2,8 @@
 
 #include <stdio.h>
 
+#include "frontends/common/png_file.h"
 #include "frontends/record/output_names.h"
-#include "frontends/record/png_file.h"
 #include "platform/emulated/machine.h"
 #include "scroller/frame_loop.h"
 

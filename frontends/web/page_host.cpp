@@ -62,10 +62,71 @@ void page_host::draw_picture(emulated_pc &pc)
     // Only a picture drawn takes a snapshot, so the frames passed without
     // one hand their changes on to it.
     const display_snapshot display = take_display_snapshot(pc);
+    const bool all = display.changes.whole_picture() || runs_.empty() || relight_;
     draw_lines(display);
+    if (beams_ != nullptr && display.video_mode == pc::graphics_mode) {
+        light_lines(all);
+        page_draw_picture(reinterpret_cast<const uint8_t *>(lit_lines_.data()), width_, rows_, false, &lit_runs_[0].top,
+                  static_cast<int>(lit_runs_.size()), static_cast<double>(frame_));
+        return;
+    }
     page_draw_picture(reinterpret_cast<const uint8_t *>(run_lines_.data()), width_, vga_scan_lines,
-                      display.video_mode != pc::graphics_mode, &runs_[0].top, static_cast<int>(runs_.size()),
-                      static_cast<double>(frame_));
+              display.video_mode != pc::graphics_mode, &runs_[0].top, static_cast<int>(runs_.size()),
+              static_cast<double>(frame_));
+}
+
+bool page_host::set_look(picture_look look, int rows)
+{
+    const bool crt = drawn_look(look, rows) == picture_look::crt;
+    if (look != look_ || rows != rows_ || crt != (beams_ != nullptr)) {
+        relight_ = true;
+        beams_ = crt ? std::make_unique<crt_beams>(rows) : nullptr;
+    }
+    look_ = look;
+    rows_ = rows;
+    return look == picture_look::crt && !crt;
+}
+
+void page_host::light_lines(bool all)
+{
+    // Each shown row lit from its two scan lines' lines, as the desktop
+    // window lights its rows; the alpha bytes, lit too, are set again.
+    relight_ = false;
+    if (all) {
+        run_of_line_.assign(vga_scan_lines, 0);
+        for (size_t run = 0; run < runs_.size(); ++run)
+            for (int line = runs_[run].top; line < runs_[run].top + runs_[run].lines; ++line)
+                run_of_line_[static_cast<size_t>(line)] = static_cast<int>(run);
+        lit_runs_.resize(static_cast<size_t>(rows_));
+        lit_lines_.resize(static_cast<size_t>(rows_) * width_);
+    }
+    auto line = [&](const beam_part &part) -> const uint8_t * {
+        if (part.scan_line < 0)
+            return nullptr;
+        const size_t run = static_cast<size_t>(run_of_line_[static_cast<size_t>(part.scan_line)]);
+        return reinterpret_cast<const uint8_t *>(run_lines_.data() + run * width_);
+    };
+    auto changed = [&](const beam_part &part) {
+        return part.scan_line >= 0 && runs_[static_cast<size_t>(run_of_line_[static_cast<size_t>(part.scan_line)])].changed;
+    };
+    for (int y = 0; y < rows_; ++y) {
+        const beam_row &row = beams_->row(y);
+        line_run &run = lit_runs_[static_cast<size_t>(y)];
+        run = {y, 1, all || changed(row.upper) || changed(row.lower)};
+        if (!run.changed)
+            continue;
+        uint32_t *out = lit_lines_.data() + static_cast<size_t>(y) * width_;
+        light_row(line(row.upper), beams_->table(row.upper.table), line(row.lower), beams_->table(row.lower.table),
+                  reinterpret_cast<uint8_t *>(out), static_cast<size_t>(width_) * 4);
+        for (int x = 0; x < width_; ++x)
+            out[x] |= opaque_black;
+    }
+}
+
+const rgb_image &page_host::frame_picture(const emulated_pc &pc)
+{
+    render_display(look_at_display(pc), picture_);
+    return picture_;
 }
 
 void page_host::draw_lines(const display_snapshot &display)

@@ -7,8 +7,10 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <vector>
 
+#include "frontends/common/crt_look.h"
 #include "frontends/common/display_image.h"
 #include "frontends/web/page_directory.h"
 #include "frontends/web/page_keyboard.h"
@@ -26,6 +28,15 @@ public:
 
     // Draws the display as it stands, e.g. the one the program left.
     void draw_picture(emulated_pc &pc);
+    // The look asked for, and how many rows of the screen's own pixels the
+    // picture fills: crt where there is room for it, from the next picture
+    // on. Returns whether crt, asked for, falls back to sharp there.
+    bool set_look(picture_look look, int rows);
+    // The frame as scroller-record --png writes it: 320 x 400 (720 x 400 in
+    // text mode) 8-bit RGB.
+    const rgb_image &frame_picture(const emulated_pc &pc);
+    // The frame the program drew last, from 1; 0 before the first.
+    int64_t frame() const { return frame_; }
 
     page_directory directory;
     page_keyboard keyboard;
@@ -35,6 +46,8 @@ private:
     // Redraws the lines whose frame-buffer row was written since the last
     // picture, or all of them after a new mode, DAC or CRTC 09h.
     void draw_lines(const display_snapshot &display);
+    // The crt look's rows from the lines, each output row a run of its own.
+    void light_lines(bool all);
 
     int64_t frame_ = 0; // the retrace the program waits for, from 1
     int64_t due_ = 0;   // the latest frame due at the last animation frame
@@ -51,4 +64,13 @@ private:
     std::vector<uint32_t> run_lines_; // one RGBA line for each run, as the page holds them
     int width_ = 0;
     uint32_t colours_[256] = {};      // the DAC's, as RGBA
+
+    picture_look look_ = picture_look::sharp;
+    int rows_ = 0;                       // the screen's rows the picture fills
+    std::unique_ptr<crt_beams> beams_;   // in the crt look, for rows_
+    bool relight_ = true;                // every crt row to be lit again
+    std::vector<int> run_of_line_;       // each scan line's run
+    std::vector<line_run> lit_runs_;     // one a shown row, in the crt look
+    std::vector<uint32_t> lit_lines_;    // their RGBA lines
+    rgb_image picture_;
 };

@@ -55,6 +55,41 @@ EMSCRIPTEN_KEEPALIVE void page_remove_font()
     host.directory.remove(font_file_name);
 }
 
+// "sharp" or "crt", for a picture `rows` of the screen's own pixels high;
+// the note to show when crt falls back to sharp there, or "" (and for a
+// look of another name, which changes nothing).
+EMSCRIPTEN_KEEPALIVE const char *page_set_look(const char *name, int rows)
+{
+    static crt_note note;
+    picture_look look;
+    note = {};
+    if (parse_picture_look(name, look) && host.set_look(look, rows))
+        note = crt_fallback_note(rows);
+    return note.text;
+}
+
+// The frame as the recorder's PNG holds it: width x 400 RGB bytes, the
+// width in *width.
+EMSCRIPTEN_KEEPALIVE const uint8_t *page_frame_picture(int *width)
+{
+    const rgb_image &picture = host.frame_picture(the_pc());
+    *width = picture.width;
+    return picture.pixels.data();
+}
+
+EMSCRIPTEN_KEEPALIVE double page_frame_number()
+{
+    return static_cast<double>(host.frame());
+}
+
+// The display drawn again as it stands, as after a new look; nothing
+// before the first frame.
+EMSCRIPTEN_KEEPALIVE void page_redraw_picture()
+{
+    if (host.frame() > 0)
+        host.draw_picture(the_pc());
+}
+
 EMSCRIPTEN_KEEPALIVE void page_key(const char *code, int down, int caps_lock, int num_lock, int scroll_lock)
 {
     page_keyboard_event(host.keyboard, code, down != 0, {caps_lock != 0, num_lock != 0, scroll_lock != 0});

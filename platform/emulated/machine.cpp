@@ -34,7 +34,7 @@ void display_changes::add(const display_changes &later)
     crtc = crtc || later.crtc;
 }
 
-display_snapshot take_display_snapshot(emulated_pc &pc)
+display_snapshot look_at_display(const emulated_pc &pc)
 {
     display_snapshot display{
         pc.video_mode,
@@ -43,6 +43,13 @@ display_snapshot take_display_snapshot(emulated_pc &pc)
         pc.crtc.registers[pc::crtc_maximum_scan_line],
         {},
     };
+    display.changes.mode = true;
+    return display;
+}
+
+display_snapshot take_display_snapshot(emulated_pc &pc)
+{
+    display_snapshot display = look_at_display(pc);
     memcpy(display.changes.rows, pc.video_memory.rows_written, sizeof display.changes.rows);
     display.changes.mode = pc.video_mode != pc.video_mode_taken;
     display.changes.dac = pc.dac.written;

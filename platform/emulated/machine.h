@@ -61,6 +61,11 @@ struct display_snapshot {
 // after power_on changes everything.
 display_snapshot take_display_snapshot(emulated_pc &pc);
 
+// The display as it stands, for a picture of it on the side (the window's
+// picture key): the changes stay for the next snapshot taken, and this one
+// says everything changed.
+display_snapshot look_at_display(const emulated_pc &pc);
+
 // The keyboard flag bytes 0417h and 0418h, as the BIOS would keep them.
 void set_keyboard_flags(emulated_pc &pc, uint8_t flags, uint8_t flags_2);
 

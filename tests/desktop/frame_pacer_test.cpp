@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/common/run_pause.h"
 #include "frontends/common/vga_timing.h"
 #include "frontends/desktop/frame_pacer.h"
 #include "frontends/desktop/pacing_plan.h"
@@ -65,7 +66,16 @@ struct stall {
     int64_t ns;
 };
 
+// Paused after a frame is shown, then stepped on a few frames, held_ns
+// apart, and let go on held_ns after the last step.
+struct pause_and_steps {
+    int64_t after_frame;
+    int steps;
+    int64_t held_ns;
+};
+
 struct host_behaviour {
+    std::optional<pause_and_steps> pause = std::nullopt;
     std::optional<stall> host_stall = std::nullopt;
     bool vsync_waits = true;
     int64_t present_ns = 0; // without vsync
@@ -80,6 +90,8 @@ paced_run run_paced(const pacing_plan &plan, const fake_display &display, const 
     const bool vsync = plan.vsync_wanted;
     frame_pacer pacer(plan.grid, vsync);
     paced_run run;
+    run_pause run_control;
+    int steps_taken = 0;
     int64_t now = 0;
     pacer.start(now);
     for (int64_t frame = 1; frame <= frames_in_a_run; ++frame) {
@@ -103,6 +115,21 @@ paced_run run_paced(const pacing_plan &plan, const fake_display &display, const 
         }
         if (host.host_stall && frame == host.host_stall->after_frame)
             now += host.host_stall->ns;
+        // The retrace poll, as the desktop host makes it: the frame clock
+        // stands still while the pause holds it, and the keys come meanwhile.
+        if (host.pause && frame == host.pause->after_frame)
+            run_control.toggle();
+        while (!run_control.lets_frame_pass(0)) {
+            pacer.hold(now);
+            now += host.pause->held_ns;
+            if (steps_taken < host.pause->steps) {
+                run_control.step();
+                ++steps_taken;
+            } else {
+                run_control.toggle();
+            }
+        }
+        pacer.release(now);
     }
     return run;
 }
@@ -250,6 +277,36 @@ TEST(frame_pacer, after_a_stall_the_missed_frames_are_dropped_and_the_rest_keep_
         for (int64_t frame : stalled.dropped)
             EXPECT_GT(frame, host_stall.after_frame);
         EXPECT_EQ(stalled.presented.back().presented_ns, smooth.presented.back().presented_ns);
+    }
+}
+
+TEST(frame_pacer, a_pause_and_three_steps_show_the_next_three_frames_and_make_the_run_that_much_longer)
+{
+    const pause_and_steps pause{300, 3, 700 * ms};
+    const int64_t held = (pause.steps + 1) * pause.held_ns;
+    for (const pacing_case &c : cases) {
+        const fake_display &display = display_named(c.display);
+        SCOPED_TRACE(std::string(rate_name(c.rate)) + " on " + display.name);
+        const pacing_plan plan = plan_pacing(c.rate, display.reported_hz);
+        const paced_run smooth = run_paced(plan, display);
+        const paced_run paused = run_paced(plan, display, {.pause = pause});
+
+        // Nothing dropped: each step shows its one frame, after the step and
+        // before the next; the frames after the pause come the time held later.
+        EXPECT_EQ(paused.dropped, std::vector<int64_t>{});
+        ASSERT_EQ(paused.presented.size(), smooth.presented.size());
+        for (int step = 1; step <= pause.steps; ++step) {
+            const presented_frame &s = paused.presented[static_cast<size_t>(pause.after_frame + step - 1)];
+            ASSERT_EQ(s.frame, pause.after_frame + step);
+            const int64_t stepped_at = smooth.presented[static_cast<size_t>(pause.after_frame - 1)].presented_ns + step * pause.held_ns;
+            EXPECT_GT(s.presented_ns, stepped_at) << "step " << step;
+            EXPECT_LT(s.presented_ns, stepped_at + pause.held_ns) << "step " << step;
+        }
+        const double slack = c.follows_vsync ? 1.0 / display.hz + 0.01 : 1e-6;
+        for (size_t i = static_cast<size_t>(pause.after_frame + pause.steps); i < paused.presented.size(); i += 97)
+            EXPECT_NEAR((paused.presented[i].presented_ns - smooth.presented[i].presented_ns - held) * 1e-9, 0, slack)
+                << "frame " << paused.presented[i].frame;
+        EXPECT_NEAR((paused.presented.back().presented_ns - held) * 1e-9, smooth.presented.back().presented_ns * 1e-9, slack);
     }
 }
 

@@ -440,6 +440,53 @@ TEST(display_window, a_renderer_comes_first_only_when_named_or_needed_for_vsync_
         }
 }
 
+// The crt look through the scaler: the shared look's rows (crt_look.h),
+// each pixel repeated across, and sharp where there is no room for it.
+TEST(sharp_scaler, the_crt_look_is_the_shared_looks_rows_and_sharp_below_1200_rows)
+{
+    fake_display display(11, 17);
+    const pixel_format packing;
+    rgb_image picture;
+    render_display(display.snapshot, picture);
+    for (const pixel_size shown : {pixel_size{1920, 1440}, pixel_size{1600, 1200}}) {
+        SCOPED_TRACE(shown.height);
+        rgb_image lit;
+        light_picture(picture, crt_beams(shown.height), lit);
+        const int copies = shown.width / 320;
+        scaled_target target(shown);
+        sharp_scaler scaler;
+        scaler.set_look(picture_look::crt);
+        std::vector<row_span> changed;
+        scaler.draw(display.snapshot, shown, packing, target.bytes(), target.pitch(), changed);
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x)
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(target.channel(x, y, 16 - 8 * c), lit.at(x / copies, y)[c]) << x << ", " << y;
+
+        // A changed row drawn alone gives the picture drawn whole.
+        display.memory[6 * 320 + 100] ^= 0x5A;
+        display.snapshot.changes.rows[6] = true;
+        scaler.draw(display.snapshot, shown, packing, target.bytes(), target.pitch(), changed);
+        EXPECT_FALSE(changed.empty());
+        scaled_target whole(shown);
+        sharp_scaler fresh;
+        fresh.set_look(picture_look::crt);
+        fresh.draw(display.snapshot, shown, packing, whole.bytes(), whole.pitch(), changed);
+        EXPECT_TRUE(target.pixels == whole.pixels);
+        display.snapshot.changes = {};
+        render_display(display.snapshot, picture);
+    }
+    // 1080 rows: the sharp picture, pixel for pixel.
+    const pixel_size small{1440, 1080};
+    scaled_target crt(small), sharp(small);
+    std::vector<row_span> changed;
+    sharp_scaler crt_scaler;
+    crt_scaler.set_look(picture_look::crt);
+    crt_scaler.draw(display.snapshot, small, packing, crt.bytes(), crt.pitch(), changed);
+    sharp_scaler().draw(display.snapshot, small, packing, sharp.bytes(), sharp.pitch(), changed);
+    EXPECT_TRUE(crt.pixels == sharp.pixels);
+}
+
 TEST(keyboard, bios_flags_follow_the_modifier_state)
 {
     struct flags_case {
@@ -466,23 +513,30 @@ TEST(keyboard, bios_flags_follow_the_modifier_state)
     }
 }
 
-TEST(keyboard, f11_and_alt_enter_toggle_fullscreen)
+TEST(keyboard, the_windows_own_keys)
 {
+    using action = window_key_action;
     struct key_case {
         SDL_Keycode key;
         int modifiers;
-        bool toggles;
+        action does;
     };
     const key_case cases[] = {
-        {SDLK_F11, KMOD_NONE, true},       {SDLK_F11, KMOD_CTRL, true},     {SDLK_RETURN, KMOD_LALT, true},
-        {SDLK_KP_ENTER, KMOD_RALT, true},  {SDLK_RETURN, KMOD_NONE, false}, {SDLK_RETURN, KMOD_CTRL, false},
-        {SDLK_F10, KMOD_ALT, false},       {SDLK_a, KMOD_ALT, false},
+        {SDLK_F11, KMOD_NONE, action::toggle_fullscreen},   {SDLK_F11, KMOD_CTRL, action::toggle_fullscreen},
+        {SDLK_RETURN, KMOD_LALT, action::toggle_fullscreen}, {SDLK_KP_ENTER, KMOD_RALT, action::toggle_fullscreen},
+        {SDLK_RETURN, KMOD_NONE, action::none},              {SDLK_RETURN, KMOD_CTRL, action::none},
+        {SDLK_F10, KMOD_ALT, action::none},                  {SDLK_a, KMOD_ALT, action::none},
+        {SDLK_F12, KMOD_NONE, action::save_picture},         {SDLK_F5, KMOD_LCTRL, action::save_picture},
+        {SDLK_F5, KMOD_RCTRL, action::save_picture},         {SDLK_F5, KMOD_NONE, action::none},
+        {SDLK_F5, KMOD_ALT, action::none},                   {SDLK_PAUSE, KMOD_NONE, action::toggle_pause},
+        {SDLK_SPACE, KMOD_NONE, action::toggle_pause},       {SDLK_RIGHT, KMOD_NONE, action::step},
+        {SDLK_PERIOD, KMOD_NONE, action::step},              {SDLK_LEFT, KMOD_NONE, action::none},
     };
     for (const key_case &c : cases) {
         SDL_Keysym key{};
         key.sym = c.key;
         key.mod = static_cast<Uint16>(c.modifiers);
-        EXPECT_EQ(toggles_fullscreen(key), c.toggles) << SDL_GetKeyName(c.key) << " " << c.modifiers;
+        EXPECT_EQ(window_key_action_for(key), c.does) << SDL_GetKeyName(c.key) << " " << c.modifiers;
     }
 }
 

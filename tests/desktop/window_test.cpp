@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 
+#include "frontends/common/crt_look.h"
 #include "frontends/common/vga_timing.h"
 #include "frontends/desktop/pacing_plan.h"
 #include "scroller/frame_loop.h"
@@ -398,6 +399,155 @@ TEST_F(scroller_window, ctrl_and_alt_held_together_end_it_with_0)
     // A few frames; far less than the 16 s the whole run takes.
     EXPECT_EQ(program.wait_for_exit(3s), 0);
     x.release("ctrl shift alt");
+}
+
+// The frame number the picture key's line on stderr names, once there is
+// a line for the nth picture; 0 when none comes.
+int named_frame(const child_process &program, int nth)
+{
+    for (int wait = 0; wait < 50; ++wait, usleep(100'000)) {
+        const std::string said = program.standard_error();
+        size_t at = 0;
+        for (int seen = 0; (at = said.find("scroller-frame-", at)) != std::string::npos; at += 15)
+            if (++seen == nth)
+                return atoi(said.c_str() + at + 15);
+    }
+    return 0;
+}
+
+TEST_F(scroller_window, pause_holds_the_picture_a_step_runs_one_frame_and_the_picture_key_writes_the_recorders_png)
+{
+    if (!program_on_path("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps test installs it)";
+    start_program();
+    usleep(700'000);
+    ASSERT_TRUE(x.press("Pause"));
+    usleep(300'000);
+    ASSERT_TRUE(x.press("F12"));
+    const int paused_at = named_frame(program, 1);
+    ASSERT_GT(paused_at, 0) << program.standard_error();
+    // Held: the picture stays, for longer than the rest of the run would take.
+    const rgb_image held = x.grab(window);
+    usleep(500'000);
+    EXPECT_TRUE(x.grab(window) == held);
+    for (const char *key : {"Right", "period", "Right"}) {
+        ASSERT_TRUE(x.press(key));
+        usleep(200'000);
+    }
+    ASSERT_TRUE(x.press("ctrl+F5"));
+    EXPECT_EQ(named_frame(program, 2), paused_at + 3) << program.standard_error();
+    EXPECT_TRUE(program.running());
+    // Ctrl and Alt still end it, paused.
+    ASSERT_TRUE(x.hold("ctrl alt"));
+    EXPECT_EQ(program.wait_for_exit(3s), 0);
+    x.release("ctrl alt");
+
+    const std::string frames = std::to_string(paused_at) + "," + std::to_string(paused_at + 3);
+    ASSERT_EQ(run_to_end({.argv = {SCROLLER_RECORD, "--quiet", "--png", "recorded", "--frames", frames},
+                          .directory = directory},
+                         record_limit)
+                  .exit_code,
+              0);
+    for (const int frame : {paused_at, paused_at + 3}) {
+        char key_file[40], recorded[40];
+        snprintf(key_file, sizeof key_file, "scroller-frame-%05d.png", frame);
+        snprintf(recorded, sizeof recorded, "recorded/frame-%05d.png", frame);
+        const std::string written = read_whole(directory / key_file);
+        EXPECT_FALSE(written.empty()) << key_file;
+        EXPECT_TRUE(written == read_whole(directory / recorded)) << key_file << " is not " << recorded;
+    }
+    // The line that names each, and no other output.
+    EXPECT_NE(program.standard_error().find("scroller-frame-" + std::to_string(100000 + paused_at).substr(1) + ".png"),
+              std::string::npos);
+}
+
+TEST_F(scroller_window, the_crt_look_in_a_window_under_1200_pixels_high_is_sharp_and_says_so_once)
+{
+    if (!program_on_path("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps test installs it)";
+    start_program(std::nullopt, {"--look", "crt"});
+    usleep(700'000);
+    x.resize(window, 1200, 720);
+    usleep(300'000);
+    ASSERT_TRUE(x.press("space"));
+    usleep(300'000);
+    ASSERT_TRUE(x.press("F12"));
+    const int frame = named_frame(program, 1);
+    ASSERT_GT(frame, 0) << program.standard_error();
+    const rgb_image shot = x.grab(window);
+    char name[40];
+    snprintf(name, sizeof name, "scroller-frame-%05d.png", frame);
+    const std::optional<rgb_image> written = read_png(directory / name);
+    ASSERT_TRUE(written);
+    const picture_match match = compare(shot, {120, 0, 960, 720}, {frame, *written}, 0);
+    EXPECT_GT(match.samples, 100'000);
+    EXPECT_EQ(match.sample_misses, 0);
+    EXPECT_GT(match.exact_share, 0.97);
+    ASSERT_TRUE(x.hold("ctrl alt"));
+    EXPECT_EQ(program.wait_for_exit(3s), 0);
+    x.release("ctrl alt");
+    const std::string note = "scroller: the crt look needs a picture 1200 pixels high or more; at 720 it is sharp\n";
+    const std::string said = program.standard_error();
+    EXPECT_EQ(said.substr(0, note.size()), note);
+    EXPECT_EQ(said.find(note, 1), std::string::npos) << said;
+}
+
+TEST(scroller_crt_look, full_screen_at_2560_by_1440_each_row_is_the_shared_looks_through_every_presenter)
+{
+    if (!program_on_path("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps test installs it)";
+    x_session x;
+    std::string why_not;
+    if (!x.start(why_not, 24, "2560x1440"))
+        GTEST_SKIP() << why_not;
+    struct presenter_case {
+        const char *name;
+        std::optional<std::string> render_driver;
+    };
+    const presenter_case presenters[] = {{"the X server's", std::nullopt}, {"SDL's renderer", "software"}};
+    for (const presenter_case &p : presenters) {
+        SCOPED_TRACE(p.name);
+        const temporary_directory scratch("scroller-crt");
+        write_random_font(scratch.path());
+        child_process program;
+        ASSERT_TRUE(program.start({.argv = {SCROLLER, "--look", "crt"},
+                                   .directory = scratch.path(),
+                                   .environment = scroller_environment(x.name(), p.render_driver)}))
+            << program.error();
+        std::optional<x_window> window = x.wait_for_window("scroller", 10s);
+        ASSERT_TRUE(window) << program.standard_error();
+        usleep(500'000);
+        if (p.render_driver)
+            window = x.wait_for_window("scroller", 10s); // SDL may make a new one for its renderer
+        ASSERT_TRUE(window);
+        // As full screen would be, where a window manager grants it.
+        x.resize(*window, 2560, 1440);
+        usleep(500'000);
+        ASSERT_TRUE(x.press("space"));
+        usleep(300'000);
+        ASSERT_TRUE(x.press("F12"));
+        const int frame = named_frame(program, 1);
+        ASSERT_GT(frame, 0) << program.standard_error();
+        const rgb_image shot = x.grab(*window);
+        ASSERT_TRUE(x.hold("ctrl alt"));
+        EXPECT_EQ(program.wait_for_exit(3s), 0);
+        x.release("ctrl alt");
+
+        char name[40];
+        snprintf(name, sizeof name, "scroller-frame-%05d.png", frame);
+        const std::optional<rgb_image> sharp = read_png(scratch.path() / name);
+        ASSERT_TRUE(sharp);
+        rgb_image lit;
+        light_picture(*sharp, crt_beams(1440), lit);
+        ASSERT_EQ(shot.width, 2560);
+        ASSERT_EQ(shot.height, 1440);
+        long differing = 0;
+        for (int y = 0; y < 1440; ++y)
+            for (int column = 0; column < 1920; ++column)
+                differing += memcmp(shot.at(320 + column, y), lit.at(column / 6, y), 3) != 0;
+        EXPECT_EQ(differing, 0) << "of 1920 x 1440";
+        EXPECT_TRUE(all_black(shot, {0, 0, 320, 1440}));
+    }
 }
 
 TEST_F(scroller_window, the_close_button_and_signals_end_it_at_once_with_0)

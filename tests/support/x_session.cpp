@@ -125,7 +125,7 @@ x_session::~x_session()
     server_.terminate(std::chrono::seconds(5));
 }
 
-bool x_session::start(std::string &why_not, int depth)
+bool x_session::start(std::string &why_not, int depth, const std::string &size)
 {
     if (!program_on_path("Xvfb")) {
         why_not = "Xvfb is not installed (scripts/install-deps test installs it)";
@@ -137,7 +137,7 @@ bool x_session::start(std::string &why_not, int depth)
         return false;
     }
     const bool started = server_.start({
-        .argv = {SCROLLER_SCRIPTS "/xvfb-session", std::to_string(number_pipe[1]), std::to_string(depth)},
+        .argv = {SCROLLER_SCRIPTS "/xvfb-session", std::to_string(number_pipe[1]), std::to_string(depth), size},
         .inherited_fd = number_pipe[1],
         // The server goes with the test, however the test ends.
         .signal_when_test_dies = SIGTERM,

@@ -28,9 +28,10 @@ public:
     x_session(const x_session &) = delete;
     x_session &operator=(const x_session &) = delete;
 
-    // Starts Xvfb, its screen `depth` bits a pixel, and connects to it;
+    // Starts Xvfb, its screen `depth` bits a pixel and `size` pixels
+    // ("WIDTHxHEIGHT"), and connects to it;
     // false, with the reason in why_not, when it can't.
-    bool start(std::string &why_not, int depth = 24);
+    bool start(std::string &why_not, int depth = 24, const std::string &size = "1280x1024");
     // ":N", for DISPLAY.
     const std::string &name() const { return name_; }
 

@@ -1,8 +1,9 @@
-// The options a visitor gives in the page's address: ?rate=vga|display and
-// ?pause=N,N,... (the frames to stop at). Every problem is said once, however
+// The options a visitor gives in the page's address: ?rate=vga|display,
+// ?look=sharp|crt and ?pause=N,N,... (the frames to stop at). Every problem is said once, however
 // many items share it, so that no address can crowd the page.
 export const rateNames = ['vga', 'display'];
-const optionNames = ['rate', 'pause'];
+export const lookNames = ['sharp', 'crt'];
+const optionNames = ['rate', 'look', 'pause'];
 const largestFrame = /^[1-9][0-9]{0,8}$/;
 // Items named in a problem, at most; the rest are counted.
 const itemsNamed = 3;
@@ -12,14 +13,15 @@ function listed(items) {
   return items.length > itemsNamed ? named + ', …' : named;
 }
 
-// { rate: a name or null, pauseFrames: Set of frames from 1, problems: [text] }
+// { rate: a name or null, look: a name or null, pauseFrames: Set of frames
+// from 1, problems: [text] }
 export function readAddressOptions(search) {
   const given = new Map();
   for (const [name, value] of new URLSearchParams(search)) {
     if (!given.has(name)) given.set(name, []);
     given.get(name).push(value);
   }
-  const options = { rate: null, pauseFrames: new Set(), problems: [] };
+  const options = { rate: null, look: null, pauseFrames: new Set(), problems: [] };
   const unknown = [...given.keys()].filter((name) => !optionNames.includes(name));
   if (unknown.length)
     options.problems.push((unknown.length === 1 ? 'unknown option ' : unknown.length + ' unknown options ') +
@@ -33,6 +35,12 @@ export function readAddressOptions(search) {
   if (rate !== undefined) {
     if (rateNames.includes(rate)) options.rate = rate;
     else options.problems.push('rate: "' + rate + '" is not vga or display');
+  }
+
+  const look = given.get('look')?.[0];
+  if (look !== undefined) {
+    if (lookNames.includes(look)) options.look = look;
+    else options.problems.push('look: "' + look + '" is not sharp or crt');
   }
 
   const bad = [];

@@ -9,17 +9,21 @@ export class Controls {
     this.notice = element('notice');
     this.noticeText = element('notice-text');
     this.noticeFont = element('notice-font');
-    this.buttons = { continue: element('continue'), stop: element('stop'), again: element('again') };
+    this.buttons = { continue: element('continue'), pause: element('pause'), step: element('step'),
+                     stop: element('stop'), again: element('again'), save: element('save') };
     this.fontInput = element('font');
     this.rateSelect = element('rate');
+    this.lookSelect = element('look');
     this.fullscreenButton = element('fullscreen');
     this.screen = element('screen');
   }
 
-  // on: { continue(), stop(), again(), font(file), rate(name) }
+  // on: { continue(), pause(), step(), stop(), again(), save(), font(file),
+  // rate(name), look(name) }
   listen(on) {
     for (const [name, button] of Object.entries(this.buttons)) button.addEventListener('click', () => on[name]());
     this.rateSelect.addEventListener('change', () => on.rate(this.rateSelect.value));
+    this.lookSelect.addEventListener('change', () => on.look(this.lookSelect.value));
     this.fontInput.addEventListener('change', () => {
       const file = this.fontInput.files[0];
       this.fontInput.value = '';
@@ -51,8 +55,11 @@ export class Controls {
   // Which buttons a state offers. Stop and Run again stay in place from the
   // first run on, so the row doesn't move as runs start and end.
   offer(state) {
-    const { continue: continueButton, stop, again } = this.buttons;
-    continueButton.hidden = state !== 'paused';
+    const { continue: continueButton, pause, step, stop, again, save } = this.buttons;
+    continueButton.hidden = step.hidden = state !== 'paused';
+    pause.hidden = state === 'paused' || state === 'loading' || state === 'failed';
+    pause.disabled = state !== 'running';
+    save.disabled = state === 'loading' || state === 'failed' || state === 'waiting';
     const ready = state !== 'loading' && state !== 'failed';
     stop.hidden = again.hidden = !ready;
     stop.disabled = state !== 'running' && state !== 'paused';
@@ -72,6 +79,10 @@ export class Controls {
 
   setRate(name) {
     this.rateSelect.value = name;
+  }
+
+  setLook(name) {
+    this.lookSelect.value = name;
   }
 
   // At the end of a run, the page leaves full screen, where the status and

@@ -1,10 +1,28 @@
 // The keys the program sees: only the held state of the modifiers reaches
-// it, and every key still does what the browser does with it. The Stop
-// control holds Ctrl and Alt for the program, as a person ends a run.
+// it, and every key but the page's own still does what the browser does
+// with it. The Stop control holds Ctrl and Alt for the program, as a person
+// ends a run.
 import { key, releaseKeys } from './program.js';
 
 let locks = { capsLock: false, numLock: false, scrollLock: false };
 let heldForStop = false;
+
+// The page's own keys, pressed without Ctrl, Alt or Meta, and the action
+// of `actions` (given to listenForKeys) each does.
+const pageKeys = [
+  { code: 'Pause', action: 'togglePause' },
+  { code: 'Space', action: 'togglePause' },
+  { code: 'ArrowRight', action: 'step' },
+  { code: 'Period', action: 'step' },
+];
+
+// What the page does with a key pressed: the action's name, or null.
+export function pageKeyAction(event) {
+  if (event.type !== 'keydown' || event.repeat || event.ctrlKey || event.altKey || event.metaKey) return null;
+  return pageKeys.find((entry) => entry.code === event.code)?.action ?? null;
+}
+
+let pageActions = {};
 
 function onKey(event) {
   locks = {
@@ -13,9 +31,18 @@ function onKey(event) {
     scrollLock: event.getModifierState('ScrollLock'),
   };
   key(event.code, event.type === 'keydown', locks);
+  const action = pageKeyAction(event);
+  // Space would scroll the page, or press the button with the focus.
+  if (action || (event.type === 'keyup' && pageKeys.some((entry) => entry.code === event.code)))
+    event.preventDefault();
+  if (action) pageActions[action]();
+  // Ctrl and Alt held together reach a paused program too: it ends its run.
+  if (event.type === 'keydown' && event.ctrlKey && event.altKey) pageActions.ctrlAndAlt();
 }
 
-export function listenForKeys() {
+// actions: { togglePause(), step(), ctrlAndAlt() }
+export function listenForKeys(actions) {
+  pageActions = actions;
   window.addEventListener('keydown', onKey);
   window.addEventListener('keyup', onKey);
   // The page hears no key go up once it loses focus, so none stays held.

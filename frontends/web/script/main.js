@@ -9,13 +9,20 @@ import { holdStopKeys, letGoOfStopKeys, listenForKeys } from './keys.js';
 import { Picture } from './picture.js';
 import * as program from './program.js';
 import { Runs, pageState } from './runs.js';
+import { savePicture } from './saved_picture.js';
 
 const controls = new Controls();
 const options = readAddressOptions(location.search);
 const fontBeside = 'font.dat';
 
+// Where the crt look asked for falls back to sharp, why; said in the status
+// line while it does.
+let lookNote = '';
+let stateText = '';
+
 function sayState(text) {
-  controls.say([text, pageState.font, ...options.problems]);
+  stateText = text;
+  controls.say([text, pageState.font, lookNote, ...options.problems]);
 }
 
 function start() {
@@ -30,6 +37,24 @@ function start() {
   const picture = new Picture(document.getElementById('screen'), document.getElementById('picture'));
   const dosConsole = new DosConsole(document.getElementById('console'));
   picture.onLayout = (box) => dosConsole.layout(box);
+
+  // The look, for the rows of the screen's pixels the picture fills: the
+  // program draws the crt look's rows itself, where they fit.
+  let look = options.look || 'sharp', rows = 0, ready = false;
+  function applyLook() {
+    if (!ready || !rows) return;
+    const note = program.setLook(look, rows);
+    if (note !== lookNote) {
+      lookNote = note;
+      sayState(stateText);
+    }
+    program.redrawPicture();
+  }
+  picture.onRows = (deviceRows) => {
+    if (deviceRows === rows) return;
+    rows = deviceRows;
+    applyLook();
+  };
 
   const runs = new Runs(options.pauseFrames, {
     state(state, text) {
@@ -64,7 +89,6 @@ function start() {
 
   // A font picked or dropped before the program is ready is the one its
   // first run uses; after that, each starts a run with it.
-  let ready = false;
   let picked = null; // { bytes, label }, until the first run
   function useFont(font) {
     if (!ready) {
@@ -93,6 +117,15 @@ function start() {
 
   controls.listen({
     continue: () => runs.continue(),
+    pause: () => runs.togglePause(),
+    step: () => runs.step(),
+    save() {
+      if (ready) savePicture().catch((error) => controls.say([error.message]));
+    },
+    look(name) {
+      look = name;
+      applyLook();
+    },
     stop() {
       if (!runs.running()) return;
       holdStopKeys();
@@ -107,12 +140,19 @@ function start() {
     },
   });
   if (options.rate) controls.setRate(options.rate);
+  controls.setLook(look);
 
   program.whenReady().then(async () => {
     program.setRate(controls.rateSelect.value);
-    listenForKeys();
+    listenForKeys({
+      togglePause: () => runs.togglePause(),
+      step: () => runs.step(),
+      // Ctrl and Alt reach a paused program once it passes its retrace.
+      ctrlAndAlt: () => runs.continue(),
+    });
     const font = picked || await fontAtStart();
     ready = true;
+    applyLook();
     if (picked || font) {
       useFont(picked || font);
       return;

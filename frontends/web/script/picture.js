@@ -21,6 +21,7 @@ export class Picture {
     this.linesAt = 0;                                     // where the lines are in the program's memory
     this.image = null;                                    // the lines, over that memory
     this.onLayout = () => {};                             // called with the box after each layout
+    this.onRows = () => {};                               // called with the device rows it fills
     for (const each of [this.source, canvas]) each.addEventListener('contextrestored', () => this.redrawAll());
   }
 
@@ -90,6 +91,7 @@ export class Picture {
     style.width = box.width + 'px';
     style.height = box.height + 'px';
     this.onLayout(box);
+    this.onRows(deviceHeight);
     const display = this.display;
     if (!display.width) return;
     const across = Math.max(1, Math.floor(deviceWidth / display.width));

@@ -53,6 +53,31 @@ export function setRate(name) {
   withString(name, (at) => Module._page_set_rate(at));
 }
 
+// The look, for a picture `rows` of the screen's own pixels high: the note
+// to show where crt falls back to sharp there, or ''.
+export function setLook(name, rows) {
+  return withString(name, (at) => Module.UTF8ToString(Module._page_set_look(at, rows)));
+}
+
+// The display drawn again as it stands, in the look set.
+export function redrawPicture() {
+  Module._page_redraw_picture();
+}
+
+// The frame the program drew last, as the recorder's PNG holds it:
+// { frame, width, height, rgb }.
+export function framePicture() {
+  const saved = Module.stackSave();
+  try {
+    const widthAt = Module.stackAlloc(4);
+    const at = Module._page_frame_picture(widthAt);
+    const width = Module.HEAP32[widthAt >> 2], height = 400;
+    return { frame: Module._page_frame_number(), width, height, rgb: Module.HEAPU8.slice(at, at + width * height * 3) };
+  } finally {
+    Module.stackRestore(saved);
+  }
+}
+
 // font.dat as these bytes, or as a file that can't be read (null), from the
 // next run on.
 export function storeFont(font) {

@@ -22,6 +22,7 @@ export class Runs {
     this.animationFrame = 0;  // the animation frame asked for
     this.inProgress = false;
     this.restarting = false;
+    this.pauseNext = false;   // pause at the next frame: the Pause key, or a step
   }
 
   setState(state, text) {
@@ -50,7 +51,23 @@ export class Runs {
   }
 
   pausesAt(frame) {
-    return this.pauseFrames.has(frame);
+    const pause = this.pauseNext || this.pauseFrames.has(frame);
+    this.pauseNext = false;
+    return pause;
+  }
+
+  // Pause and step. While paused the program waits for its retrace and the
+  // picture holds; a step lets exactly one more frame pass, and the run
+  // goes on from where it stood, as much longer as it was paused.
+  togglePause() {
+    if (pageState.state === 'paused') this.continue();
+    else if (pageState.state === 'running') this.pauseNext = true;
+  }
+
+  step() {
+    if (pageState.state !== 'paused') return;
+    this.continue();
+    this.pauseNext = true;
   }
 
   // Starts a run, ending the one in progress first.
@@ -68,6 +85,7 @@ export class Runs {
   }
 
   begin() {
+    this.pauseNext = false;
     pageState.frame = 0;
     pageState.returnCode = null;
     this.inProgress = true;

@@ -1,4 +1,4 @@
-#include "frontends/record/png_file.h"
+#include "frontends/common/png_file.h"
 
 #include <errno.h>
 #include <png.h>
