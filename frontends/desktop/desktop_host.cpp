@@ -12,6 +12,9 @@
 
 namespace {
 
+// How often a paused run looks for keys: soon enough to feel at once.
+constexpr int64_t paused_poll_ns = 10'000'000;
+
 void follow_keyboard(emulated_pc &pc)
 {
     const bios_keyboard_flags flags = keyboard_flags_for(SDL_GetModState());
@@ -68,7 +71,11 @@ void desktop_host::on_retrace_poll(emulated_pc &pc)
         if (window_changed_)
             window_.present(take_display_snapshot(pc));
         window_changed_ = false;
-        SDL_WaitEventTimeout(nullptr, 100);
+        // A short sleep, not SDL's wait for events: SDL 2.26 answers events
+        // that come during its wait with a wake-up message to the window,
+        // which can reach the X server after the window is gone and end a
+        // finished run as a lost window.
+        sleep_until_ns(monotonic_now_ns() + paused_poll_ns);
         return;
     }
     pacer_.release(monotonic_now_ns());

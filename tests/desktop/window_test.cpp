@@ -439,7 +439,7 @@ TEST_F(scroller_window, pause_holds_the_picture_a_step_runs_one_frame_and_the_pi
     EXPECT_TRUE(program.running());
     // Ctrl and Alt still end it, paused.
     ASSERT_TRUE(x.hold("ctrl alt"));
-    EXPECT_EQ(program.wait_for_exit(3s), 0);
+    EXPECT_EQ(program.wait_for_exit(3s), 0) << program.standard_error();
     x.release("ctrl alt");
 
     const std::string frames = std::to_string(paused_at) + "," + std::to_string(paused_at + 3);
@@ -530,7 +530,7 @@ TEST(scroller_crt_look, full_screen_at_2560_by_1440_each_row_is_the_shared_looks
         ASSERT_GT(frame, 0) << program.standard_error();
         const rgb_image shot = x.grab(*window);
         ASSERT_TRUE(x.hold("ctrl alt"));
-        EXPECT_EQ(program.wait_for_exit(3s), 0);
+        EXPECT_EQ(program.wait_for_exit(3s), 0) << program.standard_error();
         x.release("ctrl alt");
 
         char name[40];
