@@ -12,7 +12,7 @@ import time
 
 import program_facts
 from dosbox import DosboxSession
-from timing import Process, VirtualDisplay, median
+from timing import Process, VirtualDisplay, median, stop_server
 from table import Row, judged, percent, seconds, skipped
 
 RUNS = 3
@@ -137,13 +137,7 @@ class NestedWeston:
         return {"WAYLAND_DISPLAY": self.socket, "XDG_RUNTIME_DIR": self.runtime, "SDL_VIDEODRIVER": "wayland"}
 
     def close(self):
-        if self.server.poll() is None:
-            self.server.terminate()
-            try:
-                self.server.wait(5)
-            except subprocess.TimeoutExpired:
-                self.server.kill()
-                self.server.wait()
+        stop_server(self.server)
 
 
 def wayland_beside_x(build, work):

@@ -71,6 +71,18 @@ def run_timed(argv, environment=None, cwd=None, log_path=None, timeout=None):
     return result
 
 
+def stop_server(server):
+    """Ends a server process the bench started: asked first, killed if it
+    takes more than 5 s."""
+    if server.poll() is None:
+        server.terminate()
+        try:
+            server.wait(5)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
+
+
 class VirtualDisplay:
     """An Xvfb of its own, on the display number it picks, its screen of
     `depth` bits a pixel and `size` ("WIDTHxHEIGHT") pixels."""
@@ -98,13 +110,7 @@ class VirtualDisplay:
         self.name = ":" + number.decode()
 
     def close(self):
-        if self.server.poll() is None:
-            self.server.terminate()
-            try:
-                self.server.wait(5)
-            except subprocess.TimeoutExpired:
-                self.server.kill()
-                self.server.wait()
+        stop_server(self.server)
 
     def __enter__(self):
         return self
