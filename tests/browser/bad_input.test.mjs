@@ -8,7 +8,7 @@ const { session } = await startSession();
 after(() => session.close());
 
 test('a browser without WebAssembly gets a one-line message', async () => {
-  const page = await session.browser.newPage();
+  const page = await session.newPage();
   await page.evaluateOnNewDocument(() => { delete window.WebAssembly; });
   await page.goto(session.server.url, { waitUntil: 'load' });
   const screen = await screenState(page);

@@ -19,7 +19,7 @@ const controlBoxes = (page) => page.evaluate(() => [...document.querySelectorAll
 const pictureBox = (page) => page.evaluate(() => document.getElementById('picture').getBoundingClientRect().toJSON());
 
 async function loadOn(device, query = '') {
-  const page = await session.browser.newPage();
+  const page = await session.newPage();
   await page.emulate(device);
   await page.goto(session.server.url + query, { waitUntil: 'load' });
   return page;
@@ -67,7 +67,7 @@ test('a phone on its side: the picture takes 80 % of the height, the controls be
   const landscape = KnownDevices['iPhone 15 landscape'];
   // Without device emulation the layout still follows the view's shape.
   const page = session.cannot('device emulation')
-    ? await session.browser.newPage().then(async (page) => {
+    ? await session.newPage().then(async (page) => {
       await page.setViewport({ width: landscape.viewport.width, height: landscape.viewport.height });
       await page.goto(session.server.url, { waitUntil: 'load' });
       return page;

@@ -42,7 +42,7 @@ test('opened from a file, it runs, or says why it can\'t read font.dat and offer
   const frame = 40;
   const font = await fs.readFile(path.join(web, 'font.dat'));
   const expected = (await record(buildDir, font, [frame])).pictures.get(frame);
-  const page = await session.browser.newPage();
+  const page = await session.newPage();
   await page.goto(pathToFileURL(path.join(web, 'index.html')).href + '?pause=' + frame, { waitUntil: 'load' });
   const start = await waitForPage(page, () => !['loading', 'running'].includes(window.scroller.state));
   if (start.state === 'waiting') {

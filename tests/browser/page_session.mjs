@@ -114,9 +114,17 @@ export class PageSession {
     return false;
   }
 
+  // A new tab, ready for the page; the tests reach the picture's worker
+  // through it.
+  async newPage() {
+    const page = await this.browser.newPage();
+    await page.evaluateOnNewDocument(reachPictureWorker);
+    return page;
+  }
+
   // A new tab on the page, with URL options like '?pause=5'.
   async load(query = '') {
-    const page = await this.browser.newPage();
+    const page = await this.newPage();
     page.on('pageerror', (error) => { this.pageErrors.push(String(error)); });
     await page.goto(this.server.url + query, { waitUntil: 'load' });
     return page;
@@ -148,14 +156,90 @@ export function waitForEnd(page, timeout) {
   return waitForPage(page, () => window.scroller.state === 'ended', undefined, timeout);
 }
 
-// Compares every pixel of the visible canvas with an RGB picture enlarged
+// Added to each page before its own scripts: a way into the picture's
+// worker for the tests. The page makes the worker's script a Blob of
+// JavaScript; this puts a listener ahead of the page's that runs a probe
+// on the worker's canvas and posts back what it returns.
+function reachPictureWorker() {
+  const probeListener = () => {
+    self.addEventListener('message', (event) => {
+      const { probe, args } = event.data || {};
+      if (typeof probe !== 'string') return;
+      event.stopImmediatePropagation();
+      let answer;
+      try {
+        answer = { value: (0, eval)(probe)(self.picture.canvas, self.picture.context, ...args) };
+      } catch (error) {
+        answer = { error: String(error) };
+      }
+      self.postMessage({ probeAnswer: answer });
+    });
+  };
+  const PageBlob = window.Blob, PageWorker = window.Worker;
+  window.Blob = class extends PageBlob {
+    constructor(parts, options) {
+      super(options?.type === 'text/javascript' ? [`(${probeListener})();\n`, ...parts] : parts, options);
+    }
+  };
+  if (PageWorker) {
+    window.Worker = class extends PageWorker {
+      constructor(...args) {
+        super(...args);
+        window.pictureWorker = this;
+      }
+    };
+  }
+}
+
+// Runs `probe(canvas, context, ...args)` on the canvas the picture is drawn
+// on (and its 2D context: Firefox gives a worker's canvas's context only
+// to the code that made it), and
+// returns what it returns: in the picture's worker, after every update the
+// page sent it, where the page handed its canvas to one; on the page
+// otherwise. `args` and the answer must be plain data.
+export async function inPicture(page, probe, ...args) {
+  const answer = await page.evaluate((probe, args) => {
+    const canvas = document.getElementById('picture');
+    if (window.scroller?.pictureDrawnBy !== 'worker')
+      return { value: (0, eval)(probe)(canvas, canvas.getContext('2d'), ...args) };
+    const worker = window.pictureWorker;
+    return new Promise((resolve) => {
+      worker.addEventListener('message', function answered(event) {
+        if (!event.data?.probeAnswer) return;
+        worker.removeEventListener('message', answered);
+        resolve(event.data.probeAnswer);
+      });
+      worker.postMessage({ probe, args });
+    });
+  }, String(probe), args);
+  if ('error' in answer) throw new Error(`in the picture's worker: ${answer.error}`);
+  return answer.value;
+}
+
+// The picture canvas's size in its own pixels.
+export function pictureSize(page) {
+  return inPicture(page, (canvas) => [canvas.width, canvas.height]);
+}
+
+// Waits until the picture canvas's size passes `fits([width, height])`,
+// and returns it.
+export async function waitForPictureSize(page, fits, timeout = 60000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const size = await pictureSize(page);
+    if (fits(size)) return size;
+    if (Date.now() > deadline) throw new Error(`the picture stayed ${size.join(' x ')}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+// Compares every pixel of the picture's canvas with an RGB picture enlarged
 // as the page enlarges it; returns the size seen and the first difference.
 export async function comparePicture(page, picture) {
-  return page.evaluate((width, height, rgbBase64) => {
+  return inPicture(page, (canvas, context, width, height, rgbBase64) => {
     const rgb = Uint8Array.from(atob(rgbBase64), (c) => c.charCodeAt(0));
-    const canvas = document.getElementById('picture');
     const across = canvas.width / width, down = canvas.height / height;
-    const seen = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const seen = context.getImageData(0, 0, canvas.width, canvas.height).data;
     let differing = 0, first = null;
     for (let y = 0; y < canvas.height; ++y) {
       for (let x = 0; x < canvas.width; ++x) {
@@ -233,17 +317,18 @@ export async function startSession({ webDir } = {}) {
 }
 
 // The page's display and the text over it, as a user sees them.
-export function screenState(page) {
-  return page.evaluate(() => {
+export async function screenState(page) {
+  const canvas = await pictureSize(page);
+  return page.evaluate((canvas) => {
     const text = document.getElementById('console');
     return {
       status: document.getElementById('status').textContent,
       notice: document.getElementById('notice').hidden ? '' : document.getElementById('notice-text').textContent,
       noticeOffersFont: !document.getElementById('notice').hidden && !document.getElementById('notice-font').hidden,
       console: text.hidden ? '' : text.textContent,
-      canvas: [document.getElementById('picture').width, document.getElementById('picture').height],
+      canvas,
       again: !document.getElementById('again').hidden && !document.getElementById('again').disabled,
       stop: !document.getElementById('stop').hidden && !document.getElementById('stop').disabled,
     };
-  });
+  }, canvas);
 }

@@ -7,7 +7,7 @@ import path from 'node:path';
 import { after, test } from 'node:test';
 
 import { openFont } from './fonts.mjs';
-import { comparePicture, randomBytes, record, startSession, waitForPage, waitForPause } from './page_session.mjs';
+import { comparePicture, inPicture, randomBytes, record, startSession, waitForPage, waitForPause } from './page_session.mjs';
 
 const { session, buildDir } = await startSession();
 after(() => session.close());
@@ -58,7 +58,7 @@ test('the frame after a background tab, a resize and a lost canvas', async () =>
     const each = () => { window.framesSeen.push(window.scroller.frame); requestAnimationFrame(each); };
     requestAnimationFrame(each);
   });
-  const other = await session.browser.newPage();
+  const other = await session.newPage();
   await other.bringToFront();
   await new Promise((resolve) => setTimeout(resolve, 1500));
   await page.bringToFront();
@@ -72,9 +72,8 @@ test('the frame after a background tab, a resize and a lost canvas', async () =>
   const disturbances = [
     ['back from the background', () => {}],
     ['a smaller page', () => page.setViewport({ width: 700, height: 560 })],
-    ['a lost canvas restored', () => page.evaluate(() => {
-      const canvas = document.getElementById('picture');
-      canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);
+    ['a lost canvas restored', () => inPicture(page, (canvas, context) => {
+      context.clearRect(0, 0, canvas.width, canvas.height);
       canvas.dispatchEvent(new Event('contextrestored'));
     })],
   ];

@@ -6,7 +6,9 @@ import { promises as fs } from 'node:fs';
 import path from 'node:path';
 import { after, test } from 'node:test';
 
-import { comparePicture, record, screenState, startSession, waitForEnd, waitForPage, waitForPause } from './page_session.mjs';
+import {
+  comparePicture, inPicture, record, screenState, startSession, waitForEnd, waitForPage, waitForPause, waitForPictureSize,
+} from './page_session.mjs';
 
 const { session, buildDir } = await startSession();
 after(() => session.close());
@@ -97,13 +99,11 @@ test('?look=crt: sharp and said where the picture is under 1200 pixels high, sca
   assert.deepEqual({ differing: sharp.differing, whole: sharp.whole }, { differing: 0, whole: true });
 
   await page.setViewport({ width: 1800, height: 1500 });
-  const rows = await waitForPage(page, () => document.getElementById('picture').height >= 1200)
-    .then(() => page.$eval('#picture', (canvas) => canvas.height));
+  const [, rows] = await waitForPictureSize(page, ([, height]) => height >= 1200);
   const tall = await screenState(page);
   assert.doesNotMatch(tall.status, /crt look needs/);
-  const seen = await page.evaluate((rows, lines) => {
-    const canvas = document.getElementById('picture');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  const seen = await inPicture(page, (canvas, context, rows, lines) => {
+    const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
     const across = canvas.width / 320;
     return lines.map(({ line, row }) => Array.from({ length: 320 }, (_, x) => {
       const at = (row * canvas.width + x * across) * 4;
@@ -117,21 +117,19 @@ test('?look=crt: sharp and said where the picture is under 1200 pixels high, sca
         if (seen[line][x][c] !== expected.rgb[(line * 320 + x) * 3 + c]) ++differing;
   assert.equal(differing, 0, 'each scan line\'s centre shows the recorder\'s colours');
   // Between two lines of the band the picture is darker than on them.
-  const gap = await page.evaluate((row) => {
-    const canvas = document.getElementById('picture');
-    const data = canvas.getContext('2d').getImageData(0, row, canvas.width, 2).data;
+  const gap = await inPicture(page, (canvas, context, row) => {
+    const data = context.getImageData(0, row, canvas.width, 2).data;
     return data.reduce((sum, value, i) => sum + (i % 4 === 3 ? 0 : value), 0);
   }, Math.floor(200 * rows / 400) - 1);
-  const onLine = await page.evaluate((row) => {
-    const canvas = document.getElementById('picture');
-    const data = canvas.getContext('2d').getImageData(0, row, canvas.width, 1).data;
+  const onLine = await inPicture(page, (canvas, context, row) => {
+    const data = context.getImageData(0, row, canvas.width, 1).data;
     return 2 * data.reduce((sum, value, i) => sum + (i % 4 === 3 ? 0 : value), 0);
   }, centreRow(200, rows));
   assert.ok(gap < onLine, `the gap (${gap}) is darker than the line (${onLine})`);
 
   // The Look control takes it back to sharp pixels, paused as it is.
   await page.select('#look', 'sharp');
-  await waitForPage(page, () => document.getElementById('picture').height % 400 === 0);
+  await waitForPictureSize(page, ([, height]) => height % 400 === 0);
   const back = await comparePicture(page, expected);
   assert.equal(back.differing, 0);
   await page.close();

@@ -1,76 +1,81 @@
-// The program's display on the page. The program sends one line for each
-// run of scan lines that show the same line; `source` holds them, one pixel
-// row each. The visible canvas holds the display enlarged by whole multiples
-// without smoothing, and the browser scales that to the 4:3 box with
-// smoothing: sharp, even pixels. Only the lines the program drew again go
-// up and are enlarged; a new size, or a canvas the browser lost, takes them
-// all from the program's memory.
-import { memory, words } from './program.js';
+// The program's display on the page: where the picture stands, and who
+// draws it. The program sends one line for each run of scan lines that show
+// the same line; only the changed ones go on, with the runs, to the
+// drawing (picture_drawing.js). That runs in a worker of its own where the
+// browser can hand a canvas to one, which leaves this thread the program
+// and the user; elsewhere it runs here, on the same canvas.
+import workerSource from 'picture-worker-source';
+
+import { bytes, words } from './program.js';
+import { PictureDrawing } from './picture_drawing.js';
+import { packUpdate } from './picture_update.js';
+import { pageState } from './runs.js';
+
+// The drawing in a worker, on the canvas handed over to it; null where the
+// browser can't do that. A worker's script comes from the page's own script
+// (a Blob), so a page opened from a file can start one as well.
+function drawingInWorker(canvas) {
+  if (typeof canvas.transferControlToOffscreen !== 'function' || typeof Worker !== 'function' ||
+      typeof OffscreenCanvas !== 'function')
+    return null;
+  let worker;
+  try {
+    const url = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
+    worker = new Worker(url);
+    URL.revokeObjectURL(url);
+  } catch {
+    return null;
+  }
+  const offscreen = canvas.transferControlToOffscreen();
+  worker.postMessage({ canvas: offscreen }, [offscreen]);
+  // Copied into the same buffer each time its size is the same, and posted
+  // as a copy: no new memory each frame.
+  let buffer = null;
+  return {
+    update(update) {
+      buffer = packUpdate(update, buffer);
+      worker.postMessage(buffer);
+    },
+    resize(width, height) {
+      worker.postMessage({ resize: { width, height } });
+    },
+    worker,
+  };
+}
+
+function drawingHere(canvas) {
+  return new PictureDrawing(canvas, () => document.createElement('canvas'));
+}
 
 export class Picture {
   // area: the element the picture is centred in; canvas: the visible one.
   constructor(area, canvas) {
     this.area = area;
     this.canvas = canvas;
-    this.context = canvas.getContext('2d');
-    this.source = document.createElement('canvas');
-    this.sourceContext = this.source.getContext('2d');
+    this.drawing = drawingInWorker(canvas) || drawingHere(canvas);
+    this.drawing.worker?.addEventListener('error', () => this.drawHere());
+    pageState.pictureDrawnBy = this.drawing.worker ? 'worker' : 'page';
     this.box = { left: 0, top: 0, width: 0, height: 0 }; // CSS pixels, in the area
     this.display = { width: 0, height: 0 };               // the display's own pixels
-    this.lineRuns = new Int32Array(0);                    // (top, lines, changed) of each line
-    this.linesAt = 0;                                     // where the lines are in the program's memory
-    this.image = null;                                    // the lines, over that memory
+    this.size = { width: 0, height: 0 };                  // the canvas's pixels
+    this.deviceWidth = 1;                                 // the box, in the screen's pixels
+    this.deviceHeight = 1;
+    this.runCount = 0;                                    // the lines in the last picture
+    this.last = null;                                     // the last picture, to draw it again
     this.onLayout = () => {};                             // called with the box after each layout
     this.onRows = () => {};                               // called with the device rows it fills
-    for (const each of [this.source, canvas]) each.addEventListener('contextrestored', () => this.redrawAll());
   }
 
-  lineImage() {
-    const count = this.lineRuns.length / 3, width = this.display.width;
-    const image = this.image;
-    if (!image || image.data.buffer !== memory() || image.data.byteOffset !== this.linesAt ||
-        image.width !== width || image.height !== count)
-      this.image = new ImageData(new Uint8ClampedArray(memory(), this.linesAt, width * count * 4), width, count);
-    return this.image;
-  }
-
-  // The lines from the first changed one to the last go up in one piece.
-  uploadLines(all) {
-    const runs = this.lineRuns;
-    let first = -1, last = -1;
-    for (let run = 0; run < runs.length / 3; ++run) {
-      if (!all && !runs[run * 3 + 2]) continue;
-      if (first < 0) first = run;
-      last = run;
-    }
-    if (first >= 0)
-      this.sourceContext.putImageData(this.lineImage(), 0, 0, 0, first, this.display.width, last - first + 1);
-  }
-
-  // Neighbouring runs of one height are enlarged together: their lines
-  // stand in a block, each over the same number of scan lines.
-  drawRuns(all) {
-    const runs = this.lineRuns, canvas = this.canvas;
-    const down = canvas.height / this.display.height;
-    this.context.imageSmoothingEnabled = false;
-    for (let first = 0; first < runs.length;) {
-      let last = first + 3;
-      if (all || runs[first + 2]) {
-        while (last < runs.length && (all || runs[last + 2]) && runs[last + 1] === runs[first + 1]) last += 3;
-        const count = (last - first) / 3, height = runs[first + 1] * down;
-        this.context.drawImage(this.source, 0, first / 3, this.source.width, count,
-                               0, runs[first] * down, canvas.width, count * height);
-      }
-      first = last;
-    }
-  }
-
-  // After the browser drops a canvas's pixels (its graphics memory was
-  // reclaimed, say), the picture is drawn whole again.
-  redrawAll() {
-    if (!this.display.width) return;
-    this.uploadLines(true);
-    this.drawRuns(true);
+  // A worker that can't run (a browser that refuses a script from a Blob,
+  // say) leaves its canvas unusable here: a new one takes its place.
+  drawHere() {
+    const canvas = this.canvas.cloneNode(false);
+    this.canvas.replaceWith(canvas);
+    this.canvas = canvas;
+    this.drawing = drawingHere(canvas);
+    pageState.pictureDrawnBy = 'page';
+    this.size = { width: 0, height: 0 };
+    if (this.last) this.draw(...this.last, true);
   }
 
   layout() {
@@ -90,38 +95,47 @@ export class Picture {
     style.top = box.top + 'px';
     style.width = box.width + 'px';
     style.height = box.height + 'px';
+    this.deviceWidth = deviceWidth;
+    this.deviceHeight = deviceHeight;
     this.onLayout(box);
     this.onRows(deviceHeight);
-    const display = this.display;
-    if (!display.width) return;
-    const across = Math.max(1, Math.floor(deviceWidth / display.width));
-    const down = Math.max(1, Math.floor(deviceHeight / display.height));
-    if (this.canvas.width !== display.width * across || this.canvas.height !== display.height * down) {
-      this.canvas.width = display.width * across;
-      this.canvas.height = display.height * down;
+    if (this.fitCanvas()) {
+      this.drawing.resize(this.size.width, this.size.height);
     }
-    this.drawRuns(true);
+  }
+
+  // The canvas's size for the display in this box; whether it is new.
+  fitCanvas() {
+    const display = this.display, size = this.size;
+    if (!display.width) return false;
+    const across = Math.max(1, Math.floor(this.deviceWidth / display.width));
+    const down = Math.max(1, Math.floor(this.deviceHeight / display.height));
+    if (size.width === display.width * across && size.height === display.height * down) return false;
+    size.width = display.width * across;
+    size.height = display.height * down;
+    return true;
   }
 
   // The program's picture: `count` lines at byte `lines` of its memory, and
-  // their runs at word `runs`.
-  draw(lines, width, height, runs, count) {
+  // their runs at word `runs`. The lines from the first changed one to the
+  // last go on in one piece; all of them where the display is new.
+  draw(lines, width, height, runs, count, all = false) {
+    this.last = [lines, width, height, runs, count];
     const display = this.display;
-    const resized = display.width !== width || display.height !== height;
+    if (display.width !== width || display.height !== height || this.runCount !== count) all = true;
+    this.runCount = count;
     display.width = width;
     display.height = height;
-    this.linesAt = lines;
-    if (this.lineRuns.length !== count * 3) this.lineRuns = new Int32Array(count * 3);
-    this.lineRuns.set(words(runs, count * 3));
-    // A canvas given a new size is cleared.
-    const source = this.source;
-    const newSource = source.width !== width || source.height !== count;
-    if (newSource) {
-      source.width = width;
-      source.height = count;
+    this.fitCanvas();
+    const lineRuns = words(runs, count * 3);
+    let first = 0, end = 0;
+    for (let run = 0; run < count; ++run) {
+      if (!all && !lineRuns[run * 3 + 2]) continue;
+      if (end === 0) first = run;
+      end = run + 1;
     }
-    this.uploadLines(newSource);
-    if (resized) this.layout();
-    else this.drawRuns(false);
+    const changed = bytes(lines + first * width * 4, (end - first) * width * 4);
+    this.drawing.update({ width, height, runs: lineRuns, first, lines: changed, all,
+                          canvasWidth: this.size.width, canvasHeight: this.size.height });
   }
 }

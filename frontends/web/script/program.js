@@ -23,10 +23,6 @@ export function runToEnd() {
   return Module.ccall('page_run_to_end', 'number', [], [], { async: true });
 }
 
-export function memory() {
-  return Module.HEAPU8.buffer;
-}
-
 export function words(at, count) {
   return Module.HEAP32.subarray(at, at + count);
 }

@@ -10,6 +10,7 @@ export const pageState = window.scroller = {
   frame: 0,          // the frame drawn last, from 1
   returnCode: null,  // once ended
   font: '',          // where font.dat came from
+  pictureDrawnBy: '', // worker, or page where the browser can't hand a canvas to a worker
 };
 
 export class Runs {
