@@ -51,7 +51,8 @@ test('opened from a file, it runs, or says why it can\'t read font.dat and offer
     assert.ok(screen.noticeOffersFont, 'Open a font… in the notice');
     await openFont(page, font, 'picker');
   }
-  await waitForPause(page, frame);
+  const paused = await waitForPause(page, frame);
+  assert.equal(paused.pictureDrawnBy, 'worker', 'a page from a file starts the picture\'s worker too');
   assert.equal((await comparePicture(page, expected)).differing, 0);
   await page.close();
 });

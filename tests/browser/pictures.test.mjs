@@ -7,7 +7,10 @@ import path from 'node:path';
 import { after, test } from 'node:test';
 
 import { openFont } from './fonts.mjs';
-import { comparePicture, inPicture, randomBytes, record, startSession, waitForPage, waitForPause } from './page_session.mjs';
+import {
+  comparePicture, inPicture, pictureSize, randomBytes, record, startSession, waitForPage, waitForPause,
+} from './page_session.mjs';
+import { readPng } from './png.mjs';
 
 const { session, buildDir } = await startSession();
 after(() => session.close());
@@ -88,3 +91,48 @@ test('the frame after a background tab, a resize and a lost canvas', async () =>
   assert.notEqual(canvasSizes[1], canvasSizes[0], 'the smaller page has a smaller canvas');
   await page.close();
 });
+
+// Where the picture is drawn: in its worker, on the canvas handed to it;
+// on the page where the browser can't hand a canvas over, or where the
+// worker can't run. Either way the screen shows the recorder's frame: a
+// screenshot of a box the canvas fills pixel for pixel (5 × 3 times the
+// display) holds exactly its pixels.
+const drawnBy = [
+  { name: 'in its worker', drawnBy: 'worker', before: null },
+  { name: 'on the page, where a canvas can\'t be handed to a worker', drawnBy: 'page',
+    before: () => { delete HTMLCanvasElement.prototype.transferControlToOffscreen; } },
+  { name: 'on the page, when the worker can\'t run', drawnBy: 'page',
+    before: () => {
+      const PageBlob = window.Blob;
+      window.Blob = class extends PageBlob {
+        constructor(parts, options) {
+          super(options?.type === 'text/javascript' ? ['throw new Error("no worker here")'] : parts, options);
+        }
+      };
+    } },
+];
+for (const c of drawnBy) {
+  test(`drawn ${c.name}, the screen shows the recorder's frame`, async () => {
+    const frame = 200;
+    const expected = (await record(buildDir, await fs.readFile(path.join(buildDir, 'web', 'font.dat')), [frame]))
+      .pictures.get(frame);
+    const page = await session.newPage();
+    if (c.before) await page.evaluateOnNewDocument(c.before);
+    await page.setViewport({ width: 1600, height: 1300 });
+    await page.goto(session.server.url + '?pause=' + frame, { waitUntil: 'load' });
+    const state = await waitForPause(page, frame);
+    assert.equal(state.pictureDrawnBy, c.drawnBy);
+    assert.deepEqual(await pictureSize(page), [1600, 1200]);
+    const box = await page.evaluate(() => document.getElementById('picture').getBoundingClientRect().toJSON());
+    assert.deepEqual([box.width, box.height], [1600, 1200]);
+    const shown = readPng(Buffer.from(await page.screenshot({ clip: { x: box.x, y: box.y, width: 1600, height: 1200 } })));
+    let differing = 0;
+    for (let y = 0; y < 1200; ++y)
+      for (let x = 0; x < 1600; ++x)
+        for (let channel = 0; channel < 3; ++channel)
+          if (shown.rgb[(y * 1600 + x) * 3 + channel] !== expected.rgb[(Math.floor(y / 3) * 320 + Math.floor(x / 5)) * 3 + channel])
+            ++differing;
+    assert.equal(differing, 0, 'every pixel shown is the recorder\'s');
+    await page.close();
+  });
+}
