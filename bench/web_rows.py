@@ -1,6 +1,7 @@
 """The web page: what a visitor downloads, beside the other builds of the
 program, and the main thread's time per drawn frame in headless Chromium
-and Firefox, beside the frame's own time."""
+and Firefox, beside the frame's own time and beside the same page drawing
+its picture on the main thread."""
 
 import gzip
 import json
@@ -61,7 +62,7 @@ def weight_row(build):
 
 def frame_row(build, progress, engine, engine_name):
     measure = "Web: main-thread time per drawn frame, headless %s" % engine_name
-    progress("web: %d full runs of the page in headless %s" % (RUNS, engine_name))
+    progress("web: %d full runs of the page each way in headless %s" % (RUNS, engine_name))
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web_frames.mjs")
     try:
         output = subprocess.run(["node", script, build, str(RUNS), engine], check=True, capture_output=True,
@@ -71,17 +72,23 @@ def frame_row(build, progress, engine, engine_name):
     result = json.loads(output.strip().splitlines()[-1])
     if "missing" in result:
         return skipped(measure, result["missing"], "< 2 % of a frame")
-    runs = result["runs"]
     facts = program_facts.load(build)
-    if any(run["returnCode"] != 0 or run["frames"] != facts.full_run_retraces for run in runs):
-        raise RuntimeError("a run of the page did not end normally: %s" % runs)
     frame_ms = facts.frame_seconds * 1000
-    per_frame = statistics.median(run["median"] for run in runs)
-    p90 = statistics.median(run["p90"] for run in runs)
+    figures = {}
+    for drawn_by, runs in result["runs"].items():
+        if any(run["returnCode"] != 0 or run["frames"] != facts.full_run_retraces for run in runs):
+            raise RuntimeError("a run of the page did not end normally: %s" % runs)
+        figures[drawn_by] = (statistics.median(run["median"] for run in runs),
+                             statistics.median(run["p90"] for run in runs))
+    per_frame, p90 = figures["worker"]
+    on_page, on_page_p90 = figures["page"]
     share = per_frame / frame_ms
-    return Row(measure, "%.3f ms (90th percentile %.3f ms)" % (per_frame, p90),
-               "a frame: %.2f ms" % frame_ms, "%.2f %%" % (100 * share), "< 2 % of a frame",
-               judged(share < SHARE_TARGET), "%d runs of %d frames" % (len(runs), runs[0]["frames"]))
+    return Row(measure, "%.3f ms, the picture drawn in its worker (90th percentile %.3f ms)" % (per_frame, p90),
+               "a frame: %.2f ms; drawn on the page, as where a canvas can't go to a worker: %.3f ms "
+               "(90th percentile %.3f ms), %.2f %%" % (frame_ms, on_page, on_page_p90, 100 * on_page / frame_ms),
+               "%.2f %% (%.2f × the time on the page)" % (100 * share, per_frame / on_page), "< 2 % of a frame",
+               judged(share < SHARE_TARGET),
+               "%d runs of %d frames each way, in turn" % (len(result["runs"]["worker"]), facts.full_run_retraces))
 
 
 def rows(build, progress):
