@@ -136,3 +136,36 @@ for (const c of drawnBy) {
     await page.close();
   });
 }
+
+// A worker that falls behind (here held busy for 1.5 s by a probe) is sent
+// at most 16 pictures meanwhile, however many the program draws, and then
+// the latest whole: the page's memory stays bounded and the picture right,
+// here that of the frame the run was paused at while the worker was busy.
+test('a picture worker that falls behind gets at most 16 pictures, then the latest whole', async () => {
+  const page = await session.load();
+  await waitForPage(page, () => window.scroller.frame > 60);
+  const held = await page.evaluate(() => new Promise((resolve) => {
+    const worker = window.pictureWorker, post = worker.postMessage.bind(worker);
+    let posted = 0;
+    worker.postMessage = (message, transfer) => {
+      if (message instanceof ArrayBuffer) ++posted;
+      return post(message, transfer);
+    };
+    const from = window.scroller.frame;
+    worker.addEventListener('message', function answered(event) {
+      if (!event.data?.probeAnswer) return;
+      worker.removeEventListener('message', answered);
+      resolve({ posted, frames: window.scroller.frame - from });
+    });
+    const busy = String(() => { const end = Date.now() + 1500; while (Date.now() < end); });
+    post({ probe: busy, args: [] });
+    setTimeout(() => document.getElementById('pause').click(), 1000);
+  }));
+  assert.ok(held.frames > 50, `the program drew on meanwhile: ${held.frames} frames`);
+  assert.ok(held.posted <= 16, `${held.posted} pictures sent to the busy worker`);
+  const { frame } = await waitForPage(page, () => window.scroller.state === 'paused');
+  const expected = (await record(buildDir, await fs.readFile(path.join(buildDir, 'web', 'font.dat')), [frame]))
+    .pictures.get(frame);
+  assert.equal((await comparePicture(page, expected)).differing, 0, `frame ${frame}`);
+  await page.close();
+});

@@ -11,10 +11,16 @@ import { PictureDrawing } from './picture_drawing.js';
 import { packUpdate } from './picture_update.js';
 import { pageState } from './runs.js';
 
+// At most this many pictures wait for the worker. One that falls behind
+// (a slow machine, a large crt picture) gets no more until it catches up,
+// and then the latest picture whole: the page's memory stays bounded.
+const waitingAtMost = 16;
+
 // The drawing in a worker, on the canvas handed over to it; null where the
 // browser can't do that. A worker's script comes from the page's own script
-// (a Blob), so a page opened from a file can start one as well.
-function drawingInWorker(canvas) {
+// (a Blob), so a page opened from a file can start one as well. caughtUp()
+// is called when pictures were held back and the worker can take more.
+function drawingInWorker(canvas, caughtUp) {
   if (typeof canvas.transferControlToOffscreen !== 'function' || typeof Worker !== 'function' ||
       typeof OffscreenCanvas !== 'function')
     return null;
@@ -30,11 +36,24 @@ function drawingInWorker(canvas) {
   worker.postMessage({ canvas: offscreen }, [offscreen]);
   // Copied into the same buffer each time its size is the same, and posted
   // as a copy: no new memory each frame.
-  let buffer = null;
+  let buffer = null, sent = 0, drawn = 0, holding = false;
+  worker.addEventListener('message', ({ data }) => {
+    if (typeof data?.drawn !== 'number') return;
+    drawn = data.drawn;
+    if (holding && sent - drawn < waitingAtMost) {
+      holding = false;
+      caughtUp();
+    }
+  });
   return {
     update(update) {
+      if (sent - drawn >= waitingAtMost) {
+        holding = true;
+        return;
+      }
       buffer = packUpdate(update, buffer);
       worker.postMessage(buffer);
+      ++sent;
     },
     resize(width, height) {
       worker.postMessage({ resize: { width, height } });
@@ -52,7 +71,7 @@ export class Picture {
   constructor(area, canvas) {
     this.area = area;
     this.canvas = canvas;
-    this.drawing = drawingInWorker(canvas) || drawingHere(canvas);
+    this.drawing = drawingInWorker(canvas, () => this.drawLastAgain()) || drawingHere(canvas);
     this.drawing.worker?.addEventListener('error', () => this.drawHere());
     pageState.pictureDrawnBy = this.drawing.worker ? 'worker' : 'page';
     this.box = { left: 0, top: 0, width: 0, height: 0 }; // CSS pixels, in the area
@@ -75,6 +94,11 @@ export class Picture {
     this.drawing = drawingHere(canvas);
     pageState.pictureDrawnBy = 'page';
     this.size = { width: 0, height: 0 };
+    this.drawLastAgain();
+  }
+
+  // The last picture, every line of it, as the program's memory holds it.
+  drawLastAgain() {
     if (this.last) this.draw(...this.last, true);
   }
 

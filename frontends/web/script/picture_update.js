@@ -2,6 +2,9 @@
 // ArrayBuffer, so that a message is one copy and no object to clone. Eight
 // words of sizes and flags, the line runs (three words a line), then the lines' RGBA
 // bytes from `first` on.
+// The worker says how many updates it has drawn after this many more.
+export const drawnEvery = 8;
+
 const fields = ['width', 'height', 'first', 'all', 'canvasWidth', 'canvasHeight', 'runWords', 'lineBytes'];
 const headerBytes = fields.length * 4;
 
