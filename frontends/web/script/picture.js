@@ -88,6 +88,7 @@ export class Picture {
   // A worker that can't run (a browser that refuses a script from a Blob,
   // say) leaves its canvas unusable here: a new one takes its place.
   drawHere() {
+    this.drawing.worker.terminate();
     const canvas = this.canvas.cloneNode(false);
     this.canvas.replaceWith(canvas);
     this.canvas = canvas;
@@ -123,9 +124,7 @@ export class Picture {
     this.deviceHeight = deviceHeight;
     this.onLayout(box);
     this.onRows(deviceHeight);
-    if (this.fitCanvas()) {
-      this.drawing.resize(this.size.width, this.size.height);
-    }
+    if (this.fitCanvas()) this.drawing.resize(this.size.width, this.size.height);
   }
 
   // The canvas's size for the display in this box; whether it is new.
