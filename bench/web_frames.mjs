@@ -8,7 +8,7 @@
 // Prints one JSON line. Usage: node bench/web_frames.mjs BUILD_DIR RUNS [chromium|firefox]
 import path from 'node:path';
 
-import { PageSession, missingTool, waitForEnd } from '../tests/browser/page_session.mjs';
+import { PageSession, drawOnThePage, missingTool, waitForEnd } from '../tests/browser/page_session.mjs';
 
 const buildDir = path.resolve(process.argv[2] || 'build');
 const runs = Number(process.argv[3] || 3);
@@ -38,10 +38,6 @@ function timeDrawnFrames() {
 }
 
 // Cross-origin isolation gives performance.now() its fine resolution.
-function drawOnThePage() {
-  delete HTMLCanvasElement.prototype.transferControlToOffscreen;
-}
-
 const session = await PageSession.open(path.join(buildDir, 'web'), { isolated: true, engine });
 const results = { worker: [], page: [] };
 try {

@@ -191,6 +191,12 @@ function reachPictureWorker() {
   }
 }
 
+// Added to a page before its own scripts: the page then draws its picture
+// itself, as in a browser that can't hand a canvas to a worker.
+export function drawOnThePage() {
+  delete HTMLCanvasElement.prototype.transferControlToOffscreen;
+}
+
 // Runs `probe(canvas, context, ...args)` on the canvas the picture is drawn
 // on (and its 2D context: Firefox gives a worker's canvas's context only
 // to the code that made it), and

@@ -8,7 +8,7 @@ import { after, test } from 'node:test';
 
 import { openFont } from './fonts.mjs';
 import {
-  comparePicture, inPicture, pictureSize, randomBytes, record, startSession, waitForPage, waitForPause,
+  comparePicture, drawOnThePage, inPicture, pictureSize, randomBytes, record, startSession, waitForPage, waitForPause,
 } from './page_session.mjs';
 import { readPng } from './png.mjs';
 
@@ -100,7 +100,7 @@ test('the frame after a background tab, a resize and a lost canvas', async () =>
 const drawnBy = [
   { name: 'in its worker', drawnBy: 'worker', before: null },
   { name: 'on the page, where a canvas can\'t be handed to a worker', drawnBy: 'page',
-    before: () => { delete HTMLCanvasElement.prototype.transferControlToOffscreen; } },
+    before: drawOnThePage },
   { name: 'on the page, when the worker can\'t run', drawnBy: 'page',
     before: () => {
       const PageBlob = window.Blob;
