@@ -24,19 +24,29 @@ async function pageCopy(change) {
   return copy;
 }
 
-// The page's program held back until the test lets it load, as on a slow
-// connection. Made before any test is declared: node:test runs the file's
-// `after` hooks as soon as the tests declared so far are done.
-const held = await pageCopy(async (dir) => {
-  const file = path.join(dir, 'index.html');
-  const html = await fs.readFile(file, 'utf8');
-  const script = '<script src="scroller.js"></script>';
-  assert.ok(html.includes(script));
-  await fs.writeFile(file, html.replace(script, '<script>window.loadProgram = () => document.body.appendChild(' +
-    'Object.assign(document.createElement("script"), { src: "scroller.js" }));</script>'));
-});
-const heldSession = await PageSession.open(held.dir, { engine: session.engine });
-after(async () => { await heldSession.close(); await held.remove(); });
+// The program's WebAssembly held back until the test lets it start, as on a
+// slow machine: added to a page before its own scripts, this puts a wait
+// ahead of the program's worker's script, and window.loadProgram() ends it.
+function holdProgram() {
+  const held = () => {
+    const instantiate = WebAssembly.instantiate;
+    WebAssembly.instantiate = (...args) => new Promise((resolve) => {
+      self.addEventListener('message', function go(event) {
+        if (!event.data?.loadProgram) return;
+        event.stopImmediatePropagation();
+        self.removeEventListener('message', go);
+        resolve(instantiate(...args));
+      });
+    });
+  };
+  const PageBlob = window.Blob;
+  window.Blob = class extends PageBlob {
+    constructor(parts, options) {
+      super(options?.type === 'text/javascript' ? [`(${held})();\n`, ...parts] : parts, options);
+    }
+  };
+  window.loadProgram = () => window.programWorker.postMessage({ loadProgram: true });
+}
 
 test('opened from a file, it runs, or says why it can\'t read font.dat and offers Open a font…', async () => {
   const frame = 40;
@@ -52,7 +62,7 @@ test('opened from a file, it runs, or says why it can\'t read font.dat and offer
     await openFont(page, font, 'picker');
   }
   const paused = await waitForPause(page, frame);
-  assert.equal(paused.pictureDrawnBy, 'worker', 'a page from a file starts the picture\'s worker too');
+  assert.equal(paused.runsIn, 'worker', 'a page from a file starts the program\'s worker too');
   assert.equal((await comparePicture(page, expected)).differing, 0);
   await page.close();
 });
@@ -63,13 +73,18 @@ test('a font picked or dropped while the page loads is the one its first run use
     await t.test(via, async () => {
       const font = randomBytes(16786, via === 'picker' ? 21 : 22);
       const expected = (await record(buildDir, font, [frame])).pictures.get(frame);
-      const page = await heldSession.load('?pause=' + frame);
+      const page = await session.newPage();
+      await page.evaluateOnNewDocument(holdProgram);
+      const errors = [];
+      page.on('pageerror', (error) => errors.push(String(error)));
+      await page.goto(session.server.url + '?pause=' + frame, { waitUntil: 'load' });
+      await new Promise((resolve) => setTimeout(resolve, 500));
       assert.equal((await screenState(page)).status, 'Loading…');
       const name = await openFont(page, font, via);
       await page.evaluate(() => window.loadProgram());
       const paused = await waitForPause(page, frame);
       assert.equal(paused.font, 'font.dat: ' + name);
-      assert.deepEqual(heldSession.pageErrors, []);
+      assert.deepEqual(errors, []);
       assert.equal((await comparePicture(page, expected)).differing, 0);
       await page.close();
     });

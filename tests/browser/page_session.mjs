@@ -56,7 +56,7 @@ export async function missingTool(buildDir, engine = 'chromium') {
     }
     return 'puppeteer-core is not installed in tests/browser (scripts/install-deps test installs it)';
   }
-  if (!existsSync(path.join(buildDir, 'web', 'scroller.js')))
+  if (!existsSync(path.join(buildDir, 'web', 'page.js')))
     return 'the web page was not built (the configure step says why)';
   return null;
 }
@@ -114,11 +114,11 @@ export class PageSession {
     return false;
   }
 
-  // A new tab, ready for the page; the tests reach the picture's worker
+  // A new tab, ready for the page; the tests reach the program's worker
   // through it.
   async newPage() {
     const page = await this.browser.newPage();
-    await page.evaluateOnNewDocument(reachPictureWorker);
+    await page.evaluateOnNewDocument(reachProgramWorker);
     return page;
   }
 
@@ -156,11 +156,11 @@ export function waitForEnd(page, timeout) {
   return waitForPage(page, () => window.scroller.state === 'ended', undefined, timeout);
 }
 
-// Added to each page before its own scripts: a way into the picture's
+// Added to each page before its own scripts: a way into the program's
 // worker for the tests. The page makes the worker's script a Blob of
-// JavaScript; this puts a listener ahead of the page's that runs a probe
-// on the worker's canvas and posts back what it returns.
-function reachPictureWorker() {
+// JavaScript; this puts a listener ahead of the worker's own that runs a
+// probe on the worker's canvas and posts back what it returns.
+function reachProgramWorker() {
   const probeListener = () => {
     self.addEventListener('message', (event) => {
       const { probe, args } = event.data || {};
@@ -185,30 +185,30 @@ function reachPictureWorker() {
     window.Worker = class extends PageWorker {
       constructor(...args) {
         super(...args);
-        window.pictureWorker = this;
+        window.programWorker = this;
       }
     };
   }
 }
 
-// Added to a page before its own scripts: the page then draws its picture
+// Added to a page before its own scripts: the page then runs the program
 // itself, as in a browser that can't hand a canvas to a worker.
-export function drawOnThePage() {
+export function runOnThePage() {
   delete HTMLCanvasElement.prototype.transferControlToOffscreen;
 }
 
 // Runs `probe(canvas, context, ...args)` on the canvas the picture is drawn
 // on (and its 2D context: Firefox gives a worker's canvas's context only
 // to the code that made it), and
-// returns what it returns: in the picture's worker, after every update the
-// page sent it, where the page handed its canvas to one; on the page
-// otherwise. `args` and the answer must be plain data.
+// returns what it returns: in the program's worker, between its frames,
+// where the page handed its canvas to one; on the page otherwise. `args`
+// and the answer must be plain data.
 export async function inPicture(page, probe, ...args) {
   const answer = await page.evaluate((probe, args) => {
     const canvas = document.getElementById('picture');
-    if (window.scroller?.pictureDrawnBy !== 'worker')
+    if (window.scroller?.runsIn !== 'worker')
       return { value: (0, eval)(probe)(canvas, canvas.getContext('2d'), ...args) };
-    const worker = window.pictureWorker;
+    const worker = window.programWorker;
     return new Promise((resolve) => {
       worker.addEventListener('message', function answered(event) {
         if (!event.data?.probeAnswer) return;
@@ -218,7 +218,7 @@ export async function inPicture(page, probe, ...args) {
       worker.postMessage({ probe, args });
     });
   }, String(probe), args);
-  if ('error' in answer) throw new Error(`in the picture's worker: ${answer.error}`);
+  if ('error' in answer) throw new Error(`in the program's worker: ${answer.error}`);
   return answer.value;
 }
 

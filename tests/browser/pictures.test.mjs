@@ -8,7 +8,7 @@ import { after, test } from 'node:test';
 
 import { openFont } from './fonts.mjs';
 import {
-  comparePicture, drawOnThePage, inPicture, pictureSize, randomBytes, record, startSession, waitForPage, waitForPause,
+  comparePicture, inPicture, pictureSize, randomBytes, record, runOnThePage, startSession, waitForPage, waitForPause,
 } from './page_session.mjs';
 import { readPng } from './png.mjs';
 
@@ -92,16 +92,15 @@ test('the frame after a background tab, a resize and a lost canvas', async () =>
   await page.close();
 });
 
-// Where the picture is drawn: in its worker, on the canvas handed to it;
-// on the page where the browser can't hand a canvas over, or where the
+// Where the program runs: in its worker, drawing on the canvas handed to
+// it; on the page where the browser can't hand a canvas over, or where the
 // worker can't run. Either way the screen shows the recorder's frame: a
 // screenshot of a box the canvas fills pixel for pixel (5 × 3 times the
 // display) holds exactly its pixels.
-const drawnBy = [
-  { name: 'in its worker', drawnBy: 'worker', before: null },
-  { name: 'on the page, where a canvas can\'t be handed to a worker', drawnBy: 'page',
-    before: drawOnThePage },
-  { name: 'on the page, when the worker can\'t run', drawnBy: 'page',
+const runsIn = [
+  { name: 'in its worker', runsIn: 'worker', before: null },
+  { name: 'on the page, where a canvas can\'t be handed to a worker', runsIn: 'page', before: runOnThePage },
+  { name: 'on the page, when the worker can\'t run', runsIn: 'page',
     before: () => {
       const PageBlob = window.Blob;
       window.Blob = class extends PageBlob {
@@ -110,9 +109,18 @@ const drawnBy = [
         }
       };
     } },
+  { name: 'on the page, when the worker has no animation frames', runsIn: 'page',
+    before: () => {
+      const PageBlob = window.Blob;
+      window.Blob = class extends PageBlob {
+        constructor(parts, options) {
+          super(options?.type === 'text/javascript' ? ['self.requestAnimationFrame = undefined;\n', ...parts] : parts, options);
+        }
+      };
+    } },
 ];
-for (const c of drawnBy) {
-  test(`drawn ${c.name}, the screen shows the recorder's frame`, async () => {
+for (const c of runsIn) {
+  test(`run ${c.name}, the screen shows the recorder's frame`, async () => {
     const frame = 200;
     const expected = (await record(buildDir, await fs.readFile(path.join(buildDir, 'web', 'font.dat')), [frame]))
       .pictures.get(frame);
@@ -121,7 +129,7 @@ for (const c of drawnBy) {
     await page.setViewport({ width: 1600, height: 1300 });
     await page.goto(session.server.url + '?pause=' + frame, { waitUntil: 'load' });
     const state = await waitForPause(page, frame);
-    assert.equal(state.pictureDrawnBy, c.drawnBy);
+    assert.equal(state.runsIn, c.runsIn);
     assert.deepEqual(await pictureSize(page), [1600, 1200]);
     const box = await page.evaluate(() => document.getElementById('picture').getBoundingClientRect().toJSON());
     assert.deepEqual([box.width, box.height], [1600, 1200]);
@@ -136,36 +144,3 @@ for (const c of drawnBy) {
     await page.close();
   });
 }
-
-// A worker that falls behind (here held busy for 1.5 s by a probe) is sent
-// at most 16 pictures meanwhile, however many the program draws, and then
-// the latest whole: the page's memory stays bounded and the picture right,
-// here that of the frame the run was paused at while the worker was busy.
-test('a picture worker that falls behind gets at most 16 pictures, then the latest whole', async () => {
-  const page = await session.load();
-  await waitForPage(page, () => window.scroller.frame > 60);
-  const held = await page.evaluate(() => new Promise((resolve) => {
-    const worker = window.pictureWorker, post = worker.postMessage.bind(worker);
-    let posted = 0;
-    worker.postMessage = (message, transfer) => {
-      if (message instanceof ArrayBuffer) ++posted;
-      return post(message, transfer);
-    };
-    const from = window.scroller.frame;
-    worker.addEventListener('message', function answered(event) {
-      if (!event.data?.probeAnswer) return;
-      worker.removeEventListener('message', answered);
-      resolve({ posted, frames: window.scroller.frame - from });
-    });
-    const busy = String(() => { const end = Date.now() + 1500; while (Date.now() < end); });
-    post({ probe: busy, args: [] });
-    setTimeout(() => document.getElementById('pause').click(), 1000);
-  }));
-  assert.ok(held.frames > 50, `the program drew on meanwhile: ${held.frames} frames`);
-  assert.ok(held.posted <= 16, `${held.posted} pictures sent to the busy worker`);
-  const { frame } = await waitForPage(page, () => window.scroller.state === 'paused');
-  const expected = (await record(buildDir, await fs.readFile(path.join(buildDir, 'web', 'font.dat')), [frame]))
-    .pictures.get(frame);
-  assert.equal((await comparePicture(page, expected)).differing, 0, `frame ${frame}`);
-  await page.close();
-});

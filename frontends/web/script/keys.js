@@ -2,7 +2,9 @@
 // it, and every key but the page's own still does what the browser does
 // with it. The Stop control holds Ctrl and Alt for the program, as a person
 // ends a run.
-import { key, releaseKeys } from './program.js';
+let send = () => {}; // to the program (ProgramLink.send)
+const key = (code, down) => send({ key: { code, down, locks } });
+const releaseKeys = () => send({ releaseKeys: true });
 
 let locks = { capsLock: false, numLock: false, scrollLock: false };
 let heldForStop = false;
@@ -30,7 +32,7 @@ function onKey(event) {
     numLock: event.getModifierState('NumLock'),
     scrollLock: event.getModifierState('ScrollLock'),
   };
-  key(event.code, event.type === 'keydown', locks);
+  key(event.code, event.type === 'keydown');
   const action = pageKeyAction(event);
   // Space would scroll the page, or press the button with the focus.
   if (action || (event.type === 'keyup' && pageKeys.some((entry) => entry.code === event.code)))
@@ -40,9 +42,10 @@ function onKey(event) {
   if (event.type === 'keydown' && event.ctrlKey && event.altKey) pageActions.ctrlAndAlt();
 }
 
-// actions: { togglePause(), step(), ctrlAndAlt() }
-export function listenForKeys(actions) {
+// actions: { togglePause(), step(), ctrlAndAlt() }; sendToProgram(message)
+export function listenForKeys(actions, sendToProgram) {
   pageActions = actions;
+  send = sendToProgram;
   window.addEventListener('keydown', onKey);
   window.addEventListener('keyup', onKey);
   // The page hears no key go up once it loses focus, so none stays held.
@@ -55,13 +58,13 @@ export function listenForKeys(actions) {
 export const stopKeys = ['ControlLeft', 'AltLeft'];
 
 export function holdStopKeys() {
-  for (const code of stopKeys) key(code, true, locks);
+  for (const code of stopKeys) key(code, true);
   heldForStop = true;
 }
 
 // Once the run the Stop control ended is over.
 export function letGoOfStopKeys() {
   if (!heldForStop) return;
-  for (const code of stopKeys) key(code, false, locks);
+  for (const code of stopKeys) key(code, false);
   heldForStop = false;
 }

@@ -1,14 +1,13 @@
-// The page around the program: it puts the parts together. Bundled, it is
-// page.js, which runs before scroller.js; the program calls the imports
-// given to answerImports() while it runs.
+// The page around the program: it puts the parts together, and talks to
+// the program, wherever it runs, in messages (program_side.js). Bundled, it
+// is page.js, the page's one script, the program inside.
 import { readAddressOptions } from './address_options.js';
 import { Controls } from './controls.js';
 import { DosConsole } from './dos_console.js';
 import { fetchFontBeside, readFontFile, refusedFromFile } from './font_source.js';
 import { holdStopKeys, letGoOfStopKeys, listenForKeys } from './keys.js';
-import { Picture } from './picture.js';
-import * as program from './program.js';
-import { Runs, pageState } from './runs.js';
+import { PictureBox } from './picture_box.js';
+import { ProgramLink } from './program_link.js';
 import { savePicture } from './saved_picture.js';
 
 const controls = new Controls();
@@ -25,67 +24,73 @@ function sayState(text) {
   controls.say([text, pageState.font, lookNote, ...options.problems]);
 }
 
+// What the page is doing, for whoever drives it (the tests, the benchmark).
+const pageState = window.scroller = {
+  state: 'loading',  // loading, waiting (for a font), running, paused, ended or failed
+  frame: 0,          // the frame drawn last, from 1
+  returnCode: null,  // once ended
+  font: '',          // where font.dat came from
+  runsIn: '',        // where the program runs: worker, or page where the browser can't hand a canvas to a worker
+};
+
 function start() {
   if (typeof WebAssembly !== 'object') {
     pageState.state = 'failed';
     controls.notify('This page needs WebAssembly, which this browser does not have.');
     controls.say([]);
-    program.onAbort(() => {});
     return;
   }
 
-  const picture = new Picture(document.getElementById('screen'), document.getElementById('picture'));
+  const box = new PictureBox(document.getElementById('screen'), document.getElementById('picture'));
   const dosConsole = new DosConsole(document.getElementById('console'));
-  picture.onLayout = (box) => dosConsole.layout(box);
+  box.onLayout = (where) => dosConsole.layout(where);
 
-  // The look, for the rows of the screen's pixels the picture fills: the
-  // program draws the crt look's rows itself, where they fit.
-  let look = options.look || 'sharp', rows = 0, ready = false;
-  function applyLook() {
-    if (!ready || !rows) return;
-    const note = program.setLook(look, rows);
-    if (note !== lookNote) {
-      lookNote = note;
-      sayState(stateText);
-    }
-    program.redrawPicture();
-  }
-  picture.onRows = (deviceRows) => {
-    if (deviceRows === rows) return;
-    rows = deviceRows;
-    applyLook();
-  };
-
-  const runs = new Runs(options.pauseFrames, {
-    state(state, text) {
+  let ready = false, saved = null;
+  const heard = {
+    ready: () => whenReady(),
+    state({ state, text, frame, returnCode }) {
+      if (pageState.state === 'failed') return;
+      pageState.state = state;
+      pageState.frame = frame;
+      pageState.returnCode = returnCode;
       controls.offer(state);
       sayState(text);
+      if (state === 'ended') {
+        letGoOfStopKeys();
+        controls.leaveFullscreen();
+      }
     },
     started() {
       letGoOfStopKeys();
       dosConsole.clear();
     },
-    ended() {
-      letGoOfStopKeys();
-      controls.leaveFullscreen();
-    },
-  });
-
-  program.answerImports({
-    waitForAnimationFrame: (resume) => runs.waitForAnimationFrame(resume),
-    waitForContinue: (resume) => runs.waitForContinue(resume),
-    pausesAt: (frame) => runs.pausesAt(frame),
-    drawPicture(lines, width, height, textMode, lineRuns, count, frame) {
-      picture.draw(lines, width, height, lineRuns, count);
+    drawn(frame, { textMode }) {
       pageState.frame = frame;
       dosConsole.showIn(textMode);
     },
     write: (bytes) => dosConsole.write(bytes),
+    lookNote(note) {
+      lookNote = note;
+      sayState(stateText);
+    },
+    picture(shown) {
+      saved?.(shown);
+      saved = null;
+    },
+    failed(what) {
+      pageState.state = 'failed';
+      controls.notify('The program stopped: ' + what);
+    },
+  };
+  const program = new ProgramLink(box.canvas, options.pauseFrames, (message) => {
+    for (const [name, value] of Object.entries(message)) heard[name]?.(value, message);
+  }, (canvas) => {
+    box.canvas = canvas;
+    pageState.runsIn = program.runsIn;
+    box.layout();
   });
-  program.onAbort((what) => {
-    pageState.state = 'failed';
-    controls.notify('The program stopped: ' + what);
-  });
+  pageState.runsIn = program.runsIn;
+  box.onDevicePixels = (width, height) => program.send({ layout: { width, height } });
 
   // A font picked or dropped before the program is ready is the one its
   // first run uses; after that, each starts a run with it.
@@ -97,9 +102,9 @@ function start() {
     }
     controls.clearNotice();
     pageState.font = font.label;
-    if (font.bytes === undefined) program.removeFont();
-    else program.storeFont(font.bytes);
-    runs.start();
+    if (font.bytes === undefined) program.send({ removeFont: true });
+    else program.send({ storeFont: font.bytes });
+    program.send({ start: true });
   }
   function openFont(file) {
     readFontFile(file).then((bytes) => bytes, () => null)
@@ -115,44 +120,47 @@ function start() {
     }
   }
 
+  const running = () => pageState.state === 'running' || pageState.state === 'paused';
   controls.listen({
-    continue: () => runs.continue(),
-    pause: () => runs.togglePause(),
-    step: () => runs.step(),
+    continue: () => program.send({ continue: true }),
+    pause: () => program.send({ togglePause: true }),
+    step: () => program.send({ step: true }),
     save() {
-      if (ready) savePicture().catch((error) => controls.say([error.message]));
+      if (!ready || saved) return;
+      new Promise((resolve) => {
+        saved = resolve;
+        program.send({ save: true });
+      }).then(savePicture).catch((error) => controls.say([error.message]));
     },
-    look(name) {
-      look = name;
-      applyLook();
-    },
+    look: (name) => program.send({ look: name }),
     stop() {
-      if (!runs.running()) return;
+      if (!running()) return;
       holdStopKeys();
-      runs.continue();
+      program.send({ continue: true });
     },
     again() {
-      if (ready && pageState.state !== 'waiting') runs.start();
+      if (ready && pageState.state !== 'waiting') program.send({ start: true });
     },
     font: openFont,
     rate(name) {
-      if (ready) program.setRate(name);
+      if (ready) program.send({ rate: name });
     },
   });
   if (options.rate) controls.setRate(options.rate);
+  const look = options.look || 'sharp';
   controls.setLook(look);
+  program.send({ look });
 
-  program.whenReady().then(async () => {
-    program.setRate(controls.rateSelect.value);
+  async function whenReady() {
+    program.send({ rate: controls.rateSelect.value });
     listenForKeys({
-      togglePause: () => runs.togglePause(),
-      step: () => runs.step(),
+      togglePause: () => program.send({ togglePause: true }),
+      step: () => program.send({ step: true }),
       // Ctrl and Alt reach a paused program once it passes its retrace.
-      ctrlAndAlt: () => runs.continue(),
-    });
+      ctrlAndAlt: () => program.send({ continue: true }),
+    }, (message) => program.send(message));
     const font = picked || await fontAtStart();
     ready = true;
-    applyLook();
     if (picked || font) {
       useFont(picked || font);
       return;
@@ -162,11 +170,11 @@ function start() {
     sayState('waiting for a font');
     controls.notify('This browser does not let a page opened from a file read the font.dat beside it. ' +
                     'Open it, or another font, here:', { offerFont: true });
-  });
+  }
 
-  new ResizeObserver(() => picture.layout()).observe(picture.area);
-  window.addEventListener('resize', () => picture.layout()); // a change of zoom changes the device pixels
-  picture.layout();
+  new ResizeObserver(() => box.layout()).observe(box.area);
+  window.addEventListener('resize', () => box.layout()); // a change of zoom changes the device pixels
+  box.layout();
   controls.offer('loading');
   sayState('Loading…');
 }

@@ -1,7 +1,11 @@
-// The program's side of the page: the calls into the WebAssembly module and
-// its memory, all through the Module object. This script runs first and
-// makes that object; emscripten's runtime in scroller.js fills it in.
-const Module = window.Module = {};
+// The calls into the WebAssembly module and its memory, all through the
+// Module object, wherever the program runs: in its worker, or on the page.
+// This script runs first and makes that object; emscripten's runtime, run
+// after it, fills it in.
+const Module = globalThis.Module = {};
+
+// The runtime may come up before anyone asks: it is noted from the start.
+const ready = new Promise((resolve) => { Module.onRuntimeInitialized = resolve; });
 
 // The page's answers to the program's imports (page_imports.js).
 export function answerImports(imports) {
@@ -10,7 +14,7 @@ export function answerImports(imports) {
 
 // Resolves once the module is compiled and its runtime is up.
 export function whenReady() {
-  return new Promise((resolve) => { Module.onRuntimeInitialized = resolve; });
+  return ready;
 }
 
 export function onAbort(report) {

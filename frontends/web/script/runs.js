@@ -1,24 +1,18 @@
 // The runs of the program: one at a time, each to its end, then the next on
-// request. The program sleeps at each retrace; the page wakes it at the next
-// animation frame, or at Continue where it pauses, or with -1 to abandon the
-// run for another.
+// request. The program sleeps at each retrace; it is woken at the next
+// animation frame, or at Continue where it pauses, or with -1 to abandon
+// the run for another. This runs where the program runs.
 import { runToEnd } from './program.js';
 
-// What the page is doing, for whoever drives it (the tests, the benchmark).
-export const pageState = window.scroller = {
-  state: 'loading',  // loading, waiting (for a font), running, paused, ended or failed
-  frame: 0,          // the frame drawn last, from 1
-  returnCode: null,  // once ended
-  font: '',          // where font.dat came from
-  pictureDrawnBy: '', // worker, or page where the browser can't hand a canvas to a worker
-};
-
 export class Runs {
-  // pauseFrames: the frames to pause at; events: { state(name, text),
-  // started(), ended() }, told as runs change.
+  // pauseFrames: the frames to pause at; events: { state({ state, text,
+  // frame, returnCode }), started() }, told as runs change.
   constructor(pauseFrames, events) {
     this.pauseFrames = pauseFrames;
     this.events = events;
+    this.state = 'loading';   // then running, paused or ended
+    this.frame = 0;           // the frame drawn last, from 1
+    this.returnCode = null;   // once ended
     this.waiting = null;      // how to wake the program, while it sleeps
     this.animationFrame = 0;  // the animation frame asked for
     this.inProgress = false;
@@ -27,8 +21,8 @@ export class Runs {
   }
 
   setState(state, text) {
-    pageState.state = state;
-    this.events.state(state, text);
+    this.state = state;
+    this.events.state({ state, text, frame: this.frame, returnCode: this.returnCode });
   }
 
   wake(value) {
@@ -48,7 +42,7 @@ export class Runs {
 
   waitForContinue(resume) {
     this.waiting = resume;
-    this.setState('paused', 'frame ' + pageState.frame + ', paused');
+    this.setState('paused', 'frame ' + this.frame + ', paused');
   }
 
   pausesAt(frame) {
@@ -61,12 +55,12 @@ export class Runs {
   // picture holds; a step lets exactly one more frame pass, and the run
   // goes on from where it stood, as much longer as it was paused.
   togglePause() {
-    if (pageState.state === 'paused') this.continue();
-    else if (pageState.state === 'running') this.pauseNext = true;
+    if (this.state === 'paused') this.continue();
+    else if (this.state === 'running') this.pauseNext = true;
   }
 
   step() {
-    if (pageState.state !== 'paused') return;
+    if (this.state !== 'paused') return;
     this.continue();
     this.pauseNext = true;
   }
@@ -87,8 +81,8 @@ export class Runs {
 
   begin() {
     this.pauseNext = false;
-    pageState.frame = 0;
-    pageState.returnCode = null;
+    this.frame = 0;
+    this.returnCode = null;
     this.inProgress = true;
     this.events.started();
     this.setState('running', 'running');
@@ -99,19 +93,14 @@ export class Runs {
         this.begin();
         return;
       }
-      pageState.returnCode = code;
+      this.returnCode = code;
       this.setState('ended', 'return code ' + code);
-      this.events.ended();
     });
   }
 
   continue() {
-    if (pageState.state !== 'paused') return;
+    if (this.state !== 'paused') return;
     this.setState('running', 'running');
     this.wake(0);
-  }
-
-  running() {
-    return this.inProgress;
   }
 }

@@ -1,15 +1,14 @@
 // The Save picture control: the frame the program drew last, as
 // scroller-record --png writes it (320 x 400, the recorder's pixels), as a
 // download named as the desktop window names its picture key's files.
-import { framePicture } from './program.js';
 
 export function frameFileName(frame) {
   return 'scroller-frame-' + String(frame).padStart(5, '0') + '.png';
 }
 
-// Resolves to { name, blob } once the PNG is made.
-export function framePng() {
-  const { frame, width, height, rgb } = framePicture();
+// The program's frame ({ frame, width, height, rgb }) as a PNG: resolves to
+// { name, blob } once it is made.
+export function framePng({ frame, width, height, rgb }) {
   const canvas = document.createElement('canvas');
   canvas.width = width;
   canvas.height = height;
@@ -26,8 +25,8 @@ export function framePng() {
   }, 'image/png'));
 }
 
-export async function savePicture() {
-  const { name, blob } = await framePng();
+export async function savePicture(shown) {
+  const { name, blob } = await framePng(shown);
   const link = document.createElement('a');
   link.download = name;
   link.href = URL.createObjectURL(blob);
