@@ -1,7 +1,7 @@
 """The web page: what a visitor downloads, beside the other builds of the
-program, and the main thread's time per drawn frame in headless Chromium
-and Firefox, beside the frame's own time and beside the same page drawing
-its picture on the main thread."""
+program, and the page's main-thread time per drawn frame in headless
+Chromium and Firefox, beside the frame's own time and beside the same page
+running its program on the main thread."""
 
 import gzip
 import json
@@ -17,7 +17,7 @@ from table import Row, judged, skipped
 RUNS = 3
 WEIGHT_TARGET = 64 * 1024
 SHARE_TARGET = 0.02
-PAGE_FILES = ["index.html", "page.js", "scroller.js"]
+PAGE_FILES = ["index.html", "page.js"]
 ENGINES = [("chromium", "Chromium"), ("firefox", "Firefox")]
 
 
@@ -75,17 +75,15 @@ def frame_row(build, progress, engine, engine_name):
     facts = program_facts.load(build)
     frame_ms = facts.frame_seconds * 1000
     figures = {}
-    for drawn_by, runs in result["runs"].items():
+    for runs_in, runs in result["runs"].items():
         if any(run["returnCode"] != 0 or run["frames"] != facts.full_run_retraces for run in runs):
             raise RuntimeError("a run of the page did not end normally: %s" % runs)
-        figures[drawn_by] = (statistics.median(run["median"] for run in runs),
-                             statistics.median(run["p90"] for run in runs))
-    per_frame, p90 = figures["worker"]
-    on_page, on_page_p90 = figures["page"]
+        figures[runs_in] = statistics.median(run["perDrawnFrame"] for run in runs)
+    per_frame, on_page = figures["worker"], figures["page"]
     share = per_frame / frame_ms
-    return Row(measure, "%.3f ms, the picture drawn in its worker (90th percentile %.3f ms)" % (per_frame, p90),
-               "a frame: %.2f ms; drawn on the page, as where a canvas can't go to a worker: %.3f ms "
-               "(90th percentile %.3f ms), %.2f %%" % (frame_ms, on_page, on_page_p90, 100 * on_page / frame_ms),
+    return Row(measure, "%.3f ms, the program in its worker" % per_frame,
+               "a frame: %.2f ms; the program on the page, as where a canvas can't go to a worker: %.3f ms, %.2f %%"
+               % (frame_ms, on_page, 100 * on_page / frame_ms),
                "%.2f %% (%.2f × the time on the page)" % (100 * share, per_frame / on_page), "< 2 % of a frame",
                judged(share < SHARE_TARGET),
                "%d runs of %d frames each way, in turn" % (len(result["runs"]["worker"]), facts.full_run_retraces))

@@ -23,18 +23,29 @@ test('at the VGA rate, 70.086 frames a second within 1 % over 5 s', async () => 
   await page.close();
 });
 
+// Every frame is drawn, one after another, and as many as the page's own
+// animation frames meanwhile: the program's worker runs one frame at each
+// of its animation frames, which come with the page's.
 test('at the display rate, exactly one frame per animation frame', async () => {
   const page = await session.load('?rate=display');
-  await waitForPage(page, () => window.scroller.frame > 10);
-  const steps = await page.evaluate(() => new Promise((resolve) => {
-    const frames = [];
+  await waitForPage(page, () => window.scroller.frame > 10 && window.scroller.runsIn === 'worker');
+  const { drawn, animationFrames } = await page.evaluate(() => new Promise((resolve) => {
+    const drawn = [];
+    const heard = ({ data }) => { if (typeof data.drawn === 'number') drawn.push(data.drawn); };
+    window.programWorker.addEventListener('message', heard);
+    let animationFrames = 0;
     const each = () => {
-      frames.push(window.scroller.frame);
-      if (frames.length < 120) requestAnimationFrame(each);
-      else resolve(frames.slice(1).map((frame, i) => frame - frames[i]));
+      if (++animationFrames < 120) {
+        requestAnimationFrame(each);
+        return;
+      }
+      window.programWorker.removeEventListener('message', heard);
+      resolve({ drawn, animationFrames });
     };
     requestAnimationFrame(each);
   }));
-  assert.deepEqual(steps.filter((step) => step !== 1), []);
+  const steps = drawn.slice(1).map((frame, i) => frame - drawn[i]);
+  assert.deepEqual(steps.filter((step) => step !== 1), [], 'no frame skipped or drawn twice');
+  assert.ok(Math.abs(drawn.length - animationFrames) <= 3, `${drawn.length} frames in ${animationFrames} animation frames`);
   await page.close();
 });

@@ -349,9 +349,9 @@ TEST(web_archive, holds_the_page_its_code_and_the_font)
     ASSERT_EQ(listing.exit_code, 0) << listing.standard_error;
     std::vector<std::string> names = lines_of(listing.standard_output);
     std::sort(names.begin(), names.end());
-    // The program's WebAssembly rides inside scroller.js, so the page also
-    // runs opened from a file.
-    EXPECT_EQ(names, (std::vector<std::string>{"font.dat", "index.html", "page.js", "scroller.js"}))
+    // The program, its WebAssembly and its worker ride inside page.js, so the
+    // page also runs opened from a file.
+    EXPECT_EQ(names, (std::vector<std::string>{"font.dat", "index.html", "page.js"}))
         << listing.standard_output;
 
     temporary_directory unpacked("scroller-web-archive");
@@ -359,9 +359,7 @@ TEST(web_archive, holds_the_page_its_code_and_the_font)
     ASSERT_EQ(result.exit_code, 0) << result.standard_error;
     EXPECT_TRUE(read_whole(unpacked.path() / "font.dat") == read_whole(BUILT_FONT));
     const std::string page = read_whole(unpacked.path() / "index.html");
-    for (const char *script : {"page.js", "scroller.js"})
-        EXPECT_NE(page.find(std::string("<script src=\"") + script), std::string::npos)
-            << "index.html does not load " << script;
+    EXPECT_NE(page.find("<script src=\"page.js\">"), std::string::npos) << "index.html does not load page.js";
 }
 
 } // namespace
