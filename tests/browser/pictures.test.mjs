@@ -97,18 +97,18 @@ test('the frame after a background tab, a resize and a lost canvas', async () =>
 // worker can't run. Either way the screen shows the recorder's frame: a
 // screenshot of a box the canvas fills pixel for pixel (5 × 3 times the
 // display) holds exactly its pixels.
+function workerCantRun() {
+  const PageBlob = window.Blob;
+  window.Blob = class extends PageBlob {
+    constructor(parts, options) {
+      super(options?.type === 'text/javascript' ? ['throw new Error("no worker here")'] : parts, options);
+    }
+  };
+}
 const runsIn = [
   { name: 'in its worker', runsIn: 'worker', before: null },
   { name: 'on the page, where a canvas can\'t be handed to a worker', runsIn: 'page', before: runOnThePage },
-  { name: 'on the page, when the worker can\'t run', runsIn: 'page',
-    before: () => {
-      const PageBlob = window.Blob;
-      window.Blob = class extends PageBlob {
-        constructor(parts, options) {
-          super(options?.type === 'text/javascript' ? ['throw new Error("no worker here")'] : parts, options);
-        }
-      };
-    } },
+  { name: 'on the page, when the worker can\'t run', runsIn: 'page', before: workerCantRun },
   { name: 'on the page, when the worker has no animation frames', runsIn: 'page',
     before: () => {
       const PageBlob = window.Blob;
@@ -144,3 +144,36 @@ for (const c of runsIn) {
     await page.close();
   });
 }
+
+// What the page told the worker before it failed reaches the program on the
+// page: here the look from the address, which the status then names.
+test('a worker that can\'t run hands on the look asked for', async () => {
+  const page = await session.newPage();
+  await page.evaluateOnNewDocument(workerCantRun);
+  await page.goto(session.server.url + '?look=crt', { waitUntil: 'load' });
+  await waitForPage(page, () => window.scroller.state === 'running' && window.scroller.runsIn === 'page');
+  await waitForPage(page, () => /crt look needs/.test(document.getElementById('status').textContent));
+  await page.close();
+});
+
+// The page shows a run it asked for at once, though the program (here held
+// busy in its worker) tells of it later: it never shows the new font beside
+// the last run's pause, and the frame it then pauses at is the new font's.
+test('a font opened while the program is busy starts its run on the page at once', async () => {
+  const frame = 100;
+  const font = randomBytes(16786, 9);
+  const expected = (await record(buildDir, font, [frame])).pictures.get(frame);
+  const page = await session.load('?pause=' + frame);
+  await waitForPause(page, frame);
+  assert.equal((await page.evaluate(() => window.scroller.runsIn)), 'worker');
+  await page.evaluate(() => {
+    const busy = String(() => { const end = Date.now() + 1500; while (Date.now() < end); });
+    window.programWorker.postMessage({ probe: busy, args: [] });
+  });
+  const name = await openFont(page, font, 'drop');
+  const started = await waitForPage(page, (name) => window.scroller.font.includes(name), name);
+  assert.deepEqual([started.state, started.frame], ['running', 0]);
+  await waitForPause(page, frame, name);
+  assert.equal((await comparePicture(page, expected)).differing, 0);
+  await page.close();
+});

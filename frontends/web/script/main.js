@@ -46,29 +46,44 @@ function start() {
   box.onLayout = (where) => dosConsole.layout(where);
 
   let ready = false, saved = null;
+  function showState({ state, text, frame, returnCode }) {
+    if (pageState.state === 'failed') return;
+    pageState.state = state;
+    pageState.frame = frame;
+    pageState.returnCode = returnCode;
+    controls.offer(state);
+    sayState(text);
+    if (state === 'ended') {
+      letGoOfStopKeys();
+      controls.leaveFullscreen();
+    }
+  }
+  // A run asked for starts at once on the page: what the program tells of
+  // the run before it, until it says the new one started, is let go.
+  let startsAsked = 0;
+  function startRun() {
+    showState({ state: 'running', text: 'running', frame: 0, returnCode: null });
+    ++startsAsked;
+    program.send({ start: true });
+  }
   const heard = {
     ready: () => whenReady(),
-    state({ state, text, frame, returnCode }) {
-      if (pageState.state === 'failed') return;
-      pageState.state = state;
-      pageState.frame = frame;
-      pageState.returnCode = returnCode;
-      controls.offer(state);
-      sayState(text);
-      if (state === 'ended') {
-        letGoOfStopKeys();
-        controls.leaveFullscreen();
-      }
+    state(report) {
+      if (!startsAsked) showState(report);
     },
     started() {
+      --startsAsked;
       letGoOfStopKeys();
       dosConsole.clear();
     },
     drawn(frame, { textMode }) {
+      if (startsAsked) return;
       pageState.frame = frame;
       dosConsole.showIn(textMode);
     },
-    write: (bytes) => dosConsole.write(bytes),
+    write(bytes) {
+      if (!startsAsked) dosConsole.write(bytes);
+    },
     lookNote(note) {
       lookNote = note;
       sayState(stateText);
@@ -104,7 +119,7 @@ function start() {
     pageState.font = font.label;
     if (font.bytes === undefined) program.send({ removeFont: true });
     else program.send({ storeFont: font.bytes });
-    program.send({ start: true });
+    startRun();
   }
   function openFont(file) {
     readFontFile(file).then((bytes) => bytes, () => null)
@@ -139,7 +154,7 @@ function start() {
       program.send({ continue: true });
     },
     again() {
-      if (ready && pageState.state !== 'waiting') program.send({ start: true });
+      if (ready && pageState.state !== 'waiting') startRun();
     },
     font: openFont,
     rate(name) {
