@@ -8,8 +8,8 @@ import { after, test } from 'node:test';
 
 import { openFont } from './fonts.mjs';
 import {
-  PageSession, comparePicture, randomBytes, record, screenState, startSession, temporaryDirectory, waitForPage,
-  waitForPause,
+  PageSession, changeWorkerScript, comparePicture, randomBytes, record, screenState, startSession, temporaryDirectory,
+  waitForPage, waitForPause,
 } from './page_session.mjs';
 
 const { session, buildDir } = await startSession();
@@ -25,27 +25,18 @@ async function pageCopy(change) {
 }
 
 // The program's WebAssembly held back until the test lets it start, as on a
-// slow machine: added to a page before its own scripts, this puts a wait
-// ahead of the program's worker's script, and window.loadProgram() ends it.
+// slow machine: put ahead of the program's worker's script, this waits for
+// a message from the page.
 function holdProgram() {
-  const held = () => {
-    const instantiate = WebAssembly.instantiate;
-    WebAssembly.instantiate = (...args) => new Promise((resolve) => {
-      self.addEventListener('message', function go(event) {
-        if (!event.data?.loadProgram) return;
-        event.stopImmediatePropagation();
-        self.removeEventListener('message', go);
-        resolve(instantiate(...args));
-      });
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = (...args) => new Promise((resolve) => {
+    self.addEventListener('message', function go(event) {
+      if (!event.data?.loadProgram) return;
+      event.stopImmediatePropagation();
+      self.removeEventListener('message', go);
+      resolve(instantiate(...args));
     });
-  };
-  const PageBlob = window.Blob;
-  window.Blob = class extends PageBlob {
-    constructor(parts, options) {
-      super(options?.type === 'text/javascript' ? [`(${held})();\n`, ...parts] : parts, options);
-    }
-  };
-  window.loadProgram = () => window.programWorker.postMessage({ loadProgram: true });
+  });
 }
 
 test('opened from a file, it runs, or says why it can\'t read font.dat and offers Open a font…', async () => {
@@ -74,14 +65,14 @@ test('a font picked or dropped while the page loads is the one its first run use
       const font = randomBytes(16786, via === 'picker' ? 21 : 22);
       const expected = (await record(buildDir, font, [frame])).pictures.get(frame);
       const page = await session.newPage();
-      await page.evaluateOnNewDocument(holdProgram);
+      await page.evaluateOnNewDocument(changeWorkerScript, `(${holdProgram})();\n`);
       const errors = [];
       page.on('pageerror', (error) => errors.push(String(error)));
       await page.goto(session.server.url + '?pause=' + frame, { waitUntil: 'load' });
       await new Promise((resolve) => setTimeout(resolve, 500));
       assert.equal((await screenState(page)).status, 'Loading…');
       const name = await openFont(page, font, via);
-      await page.evaluate(() => window.loadProgram());
+      await page.evaluate(() => window.programWorker.postMessage({ loadProgram: true }));
       const paused = await waitForPause(page, frame);
       assert.equal(paused.font, 'font.dat: ' + name);
       assert.deepEqual(errors, []);

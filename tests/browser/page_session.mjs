@@ -118,7 +118,8 @@ export class PageSession {
   // through it.
   async newPage() {
     const page = await this.browser.newPage();
-    await page.evaluateOnNewDocument(reachProgramWorker);
+    await page.evaluateOnNewDocument(changeWorkerScript, `(${probeListener})();\n`);
+    await page.evaluateOnNewDocument(keepProgramWorker);
     return page;
   }
 
@@ -156,39 +157,48 @@ export function waitForEnd(page, timeout) {
   return waitForPage(page, () => window.scroller.state === 'ended', undefined, timeout);
 }
 
-// Added to each page before its own scripts: a way into the program's
-// worker for the tests. The page makes the worker's script a Blob of
-// JavaScript; this puts a listener ahead of the worker's own that runs a
-// probe on the worker's canvas and posts back what it returns.
-function reachProgramWorker() {
-  const probeListener = () => {
-    self.addEventListener('message', (event) => {
-      const { probe, args } = event.data || {};
-      if (typeof probe !== 'string') return;
-      event.stopImmediatePropagation();
-      let answer;
-      try {
-        answer = { value: (0, eval)(probe)(self.picture.canvas, self.picture.context, ...args) };
-      } catch (error) {
-        answer = { error: String(error) };
-      }
-      self.postMessage({ probeAnswer: answer });
-    });
-  };
-  const PageBlob = window.Blob, PageWorker = window.Worker;
+// Added to a page before its own scripts, by
+// page.evaluateOnNewDocument(changeWorkerScript, code, instead): the page
+// makes its worker's script a Blob of JavaScript, and this puts `code`
+// ahead of it, or in its place.
+export function changeWorkerScript(code, instead = false) {
+  const PageBlob = window.Blob;
   window.Blob = class extends PageBlob {
     constructor(parts, options) {
-      super(options?.type === 'text/javascript' ? [`(${probeListener})();\n`, ...parts] : parts, options);
+      super(options?.type === 'text/javascript' ? (instead ? [code] : [code, ...parts]) : parts, options);
     }
   };
-  if (PageWorker) {
-    window.Worker = class extends PageWorker {
-      constructor(...args) {
-        super(...args);
-        window.programWorker = this;
-      }
-    };
-  }
+}
+
+// A way into the program's worker for the tests: put ahead of the worker's
+// own script, a listener that runs a probe on the worker's canvas and posts
+// back what it returns.
+function probeListener() {
+  self.addEventListener('message', (event) => {
+    const { probe, args } = event.data || {};
+    if (typeof probe !== 'string') return;
+    event.stopImmediatePropagation();
+    let answer;
+    try {
+      answer = { value: (0, eval)(probe)(self.picture.canvas, self.picture.context, ...args) };
+    } catch (error) {
+      answer = { error: String(error) };
+    }
+    self.postMessage({ probeAnswer: answer });
+  });
+}
+
+// Added to each page before its own scripts: the page's worker, as
+// window.programWorker.
+function keepProgramWorker() {
+  const PageWorker = window.Worker;
+  if (!PageWorker) return;
+  window.Worker = class extends PageWorker {
+    constructor(...args) {
+      super(...args);
+      window.programWorker = this;
+    }
+  };
 }
 
 // Added to a page before its own scripts: the page then runs the program

@@ -8,7 +8,8 @@ import { after, test } from 'node:test';
 
 import { openFont } from './fonts.mjs';
 import {
-  comparePicture, inPicture, pictureSize, randomBytes, record, runOnThePage, startSession, waitForPage, waitForPause,
+  changeWorkerScript, comparePicture, inPicture, pictureSize, randomBytes, record, runOnThePage, startSession,
+  waitForPage, waitForPause,
 } from './page_session.mjs';
 import { readPng } from './png.mjs';
 
@@ -97,27 +98,13 @@ test('the frame after a background tab, a resize and a lost canvas', async () =>
 // worker can't run. Either way the screen shows the recorder's frame: a
 // screenshot of a box the canvas fills pixel for pixel (5 × 3 times the
 // display) holds exactly its pixels.
-function workerCantRun() {
-  const PageBlob = window.Blob;
-  window.Blob = class extends PageBlob {
-    constructor(parts, options) {
-      super(options?.type === 'text/javascript' ? ['throw new Error("no worker here")'] : parts, options);
-    }
-  };
-}
+const workerCantRun = [changeWorkerScript, 'throw new Error("no worker here")', true];
 const runsIn = [
   { name: 'in its worker', runsIn: 'worker', before: null },
-  { name: 'on the page, where a canvas can\'t be handed to a worker', runsIn: 'page', before: runOnThePage },
+  { name: 'on the page, where a canvas can\'t be handed to a worker', runsIn: 'page', before: [runOnThePage] },
   { name: 'on the page, when the worker can\'t run', runsIn: 'page', before: workerCantRun },
   { name: 'on the page, when the worker has no animation frames', runsIn: 'page',
-    before: () => {
-      const PageBlob = window.Blob;
-      window.Blob = class extends PageBlob {
-        constructor(parts, options) {
-          super(options?.type === 'text/javascript' ? ['self.requestAnimationFrame = undefined;\n', ...parts] : parts, options);
-        }
-      };
-    } },
+    before: [changeWorkerScript, 'self.requestAnimationFrame = undefined;\n'] },
 ];
 for (const c of runsIn) {
   test(`run ${c.name}, the screen shows the recorder's frame`, async () => {
@@ -125,7 +112,7 @@ for (const c of runsIn) {
     const expected = (await record(buildDir, await fs.readFile(path.join(buildDir, 'web', 'font.dat')), [frame]))
       .pictures.get(frame);
     const page = await session.newPage();
-    if (c.before) await page.evaluateOnNewDocument(c.before);
+    if (c.before) await page.evaluateOnNewDocument(...c.before);
     await page.setViewport({ width: 1600, height: 1300 });
     await page.goto(session.server.url + '?pause=' + frame, { waitUntil: 'load' });
     const state = await waitForPause(page, frame);
@@ -149,7 +136,7 @@ for (const c of runsIn) {
 // page: here the look from the address, which the status then names.
 test('a worker that can\'t run hands on the look asked for', async () => {
   const page = await session.newPage();
-  await page.evaluateOnNewDocument(workerCantRun);
+  await page.evaluateOnNewDocument(...workerCantRun);
   await page.goto(session.server.url + '?look=crt', { waitUntil: 'load' });
   await waitForPage(page, () => window.scroller.state === 'running' && window.scroller.runsIn === 'page');
   await waitForPage(page, () => /crt look needs/.test(document.getElementById('status').textContent));
