@@ -119,12 +119,15 @@ TEST_F(display_changes_test, the_picture_drawn_again_from_the_changes_equals_one
     for (int offset = 0; offset < 64000; ++offset)
         frame_buffer_store(static_cast<uint16_t>(offset), static_cast<uint8_t>(random()));
     rgb_image kept;
-    EXPECT_EQ(update_display_image(take_display_snapshot(pc), kept).end, vga_scan_lines) << "a new image: all of it";
+    EXPECT_EQ(update_display_image(take_display_snapshot(pc), kept).end(), vga_scan_lines) << "a new image: all of it";
 
+    struct lines {
+        int first, end; // [first, end)
+    };
     struct step {
         const char *name;
         std::function<void()> act;
-        scan_line_span redrawn;
+        lines redrawn;
     };
     // Mode 13h's defaults show each row on two scan lines.
     const step steps[] = {
@@ -145,17 +148,17 @@ TEST_F(display_changes_test, the_picture_drawn_again_from_the_changes_equals_one
         SCOPED_TRACE(s.name);
         s.act();
         const display_snapshot display = take_display_snapshot(pc);
-        const scan_line_span redrawn = update_display_image(display, kept);
+        const line_span redrawn = update_display_image(display, kept);
         EXPECT_EQ(redrawn.first, s.redrawn.first);
-        EXPECT_EQ(redrawn.end, s.redrawn.end);
+        EXPECT_EQ(redrawn.end(), s.redrawn.end);
         rgb_image whole;
         render_display(display, whole);
         EXPECT_TRUE(kept == whole);
     }
 
     set_video_mode(pc::text_mode);
-    const scan_line_span text = update_display_image(take_display_snapshot(pc), kept);
-    EXPECT_EQ(text.end - text.first, vga_scan_lines);
+    const line_span text = update_display_image(take_display_snapshot(pc), kept);
+    EXPECT_EQ(text.count, vga_scan_lines);
     EXPECT_EQ(kept.width, text_image_width);
     EXPECT_EQ(std::count(kept.pixels.begin(), kept.pixels.end(), 0), static_cast<long>(kept.pixels.size()));
 }

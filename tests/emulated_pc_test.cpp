@@ -114,7 +114,7 @@ TEST(dac_colours, each_component_widens_to_8_bits_evenly_from_black_to_full)
     }
 }
 
-TEST(dac_colours, the_table_gives_every_entry_its_colour_in_the_layout_asked_for)
+TEST(dac_colours, the_table_gives_every_entry_its_colour)
 {
     uint8_t entries[dac_entries][3];
     for (int i = 0; i < dac_entries; ++i)
@@ -122,29 +122,10 @@ TEST(dac_colours, the_table_gives_every_entry_its_colour_in_the_layout_asked_for
             entries[i][c] = static_cast<uint8_t>((i + 21 * c) % 64);
     rgb_colour colours[dac_entries];
     dac_colour_table(entries, colours);
-    struct packing_case {
-        const char *name;
-        pixel_packing packing;
-    };
-    const packing_case packings[] = {
-        {"XRGB", {}},
-        {"RGBA in memory", {0, 8, 16, 0xFF000000}},
-        {"ARGB", {16, 8, 0, 0xFF000000}},
-        {"30-bit places", {20, 10, 0, 0}},
-    };
-    for (const packing_case &p : packings) {
-        SCOPED_TRACE(p.name);
-        uint32_t pixels[dac_entries];
-        dac_colour_table(entries, p.packing, pixels);
-        for (int i = 0; i < dac_entries; ++i) {
-            const rgb_colour colour = {widen_dac_component(entries[i][0]), widen_dac_component(entries[i][1]),
-                                       widen_dac_component(entries[i][2])};
-            ASSERT_EQ(colours[i], colour) << i;
-            const uint32_t expected = p.packing.opaque | uint32_t{colour.red} << p.packing.red_shift |
-                                      uint32_t{colour.green} << p.packing.green_shift |
-                                      uint32_t{colour.blue} << p.packing.blue_shift;
-            ASSERT_EQ(pixels[i], expected) << i;
-        }
+    for (int i = 0; i < dac_entries; ++i) {
+        const rgb_colour colour = {widen_dac_component(entries[i][0]), widen_dac_component(entries[i][1]),
+                                   widen_dac_component(entries[i][2])};
+        ASSERT_EQ(colours[i], colour) << i;
     }
 }
 

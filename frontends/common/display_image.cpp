@@ -6,7 +6,7 @@
 
 namespace {
 
-scan_line_span draw_display(const display_snapshot &display, rgb_image &image, bool every_line)
+line_span draw_display(const display_snapshot &display, rgb_image &image, bool every_line)
 {
     const bool graphics = display.video_mode == pc::graphics_mode;
     const int width = graphics ? graphics_image_width : text_image_width;
@@ -25,13 +25,12 @@ scan_line_span draw_display(const display_snapshot &display, rgb_image &image, b
     static_assert(sizeof colours[0] == 3);
     dac_colour_table(display.dac, colours);
 
-    scan_line_span drawn{vga_scan_lines, 0};
+    line_span drawn;
     const size_t line_bytes = static_cast<size_t>(width) * 3;
     for (const scan_line_run &run : scan_line_runs(display)) {
         if (!every_line && !scan_line_changed(display, run.first))
             continue;
-        drawn.first = std::min(drawn.first, run.first);
-        drawn.end = run.first + run.count;
+        drawn.take_in({run.first, run.count});
         uint8_t *out = image.pixels.data() + static_cast<size_t>(run.first) * line_bytes;
         if (run.row < 0) {
             memset(out, 0, line_bytes);
@@ -43,7 +42,7 @@ scan_line_span draw_display(const display_snapshot &display, rgb_image &image, b
         for (int line = 1; line < run.count; ++line)
             memcpy(out + line * line_bytes, out, line_bytes);
     }
-    return drawn.first < drawn.end ? drawn : scan_line_span{};
+    return drawn;
 }
 
 } // namespace
@@ -68,7 +67,7 @@ void render_display_indexes(const display_snapshot &display, std::vector<uint8_t
     }
 }
 
-scan_line_span update_display_image(const display_snapshot &display, rgb_image &image)
+line_span update_display_image(const display_snapshot &display, rgb_image &image)
 {
     return draw_display(display, image, false);
 }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "frontends/common/line_span.h"
 #include "frontends/common/rgb_image.h"
 #include "frontends/common/scan_line_rows.h"
 #include "platform/emulated/dac_colours.h"
@@ -22,14 +23,8 @@ void render_display(const display_snapshot &display, rgb_image &image);
 // colour map; lines that show no row use index 0. Mode 13h only.
 void render_display_indexes(const display_snapshot &display, std::vector<uint8_t> &indexes);
 
-// Scan lines [first, end) of a picture.
-struct scan_line_span {
-    int first = 0;
-    int end = 0;
-};
-
 // The same picture drawn into an image that holds the snapshot before this
 // one: only the scan lines that may have changed are drawn again, or all of
 // them when the image is of another size. Returns the lines it drew, from
 // the first to the last.
-scan_line_span update_display_image(const display_snapshot &display, rgb_image &image);
+line_span update_display_image(const display_snapshot &display, rgb_image &image);

@@ -14,10 +14,10 @@ size_t buffer_rows::add_buffer()
     return lacking_.size() - 1;
 }
 
-const std::vector<row_span> &buffer_rows::drawn(size_t drawn_into, const std::vector<row_span> &drawn, int offset)
+const std::vector<line_span> &buffer_rows::drawn(size_t drawn_into, const std::vector<line_span> &drawn, int offset)
 {
     std::vector<bool> &lacking = lacking_[drawn_into];
-    for (const row_span &rows : drawn)
+    for (const line_span &rows : drawn)
         std::fill_n(lacking.begin() + offset + rows.first, rows.count, false);
     to_copy_.clear();
     for (int y = 0; y < rows_; ++y) {
@@ -31,7 +31,7 @@ const std::vector<row_span> &buffer_rows::drawn(size_t drawn_into, const std::ve
     std::fill(lacking.begin(), lacking.end(), false);
     for (size_t other = 0; other < lacking_.size(); ++other)
         if (other != drawn_into)
-            for (const row_span &rows : drawn)
+            for (const line_span &rows : drawn)
                 std::fill_n(lacking_[other].begin() + offset + rows.first, rows.count, true);
     return to_copy_;
 }

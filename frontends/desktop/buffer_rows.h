@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "frontends/desktop/sharp_scaler.h"
+#include "frontends/common/line_span.h"
 
 class buffer_rows {
 public:
@@ -20,10 +20,10 @@ public:
     // Buffer `drawn_into` has just had the rows `drawn` drawn into it, each
     // run `offset` rows down. Returns the rows it still lacks, to copy from
     // the buffer shown last, and notes `drawn` as lacking in the others.
-    const std::vector<row_span> &drawn(size_t drawn_into, const std::vector<row_span> &drawn, int offset);
+    const std::vector<line_span> &drawn(size_t drawn_into, const std::vector<line_span> &drawn, int offset);
 
 private:
     int rows_ = 0;
     std::vector<std::vector<bool>> lacking_;
-    std::vector<row_span> to_copy_;
+    std::vector<line_span> to_copy_;
 };

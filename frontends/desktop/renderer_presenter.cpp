@@ -1,6 +1,5 @@
 #include "frontends/desktop/renderer_presenter.h"
 
-#include <algorithm>
 
 #include "frontends/common/crt_look.h"
 #include "frontends/common/display_image.h"
@@ -33,7 +32,7 @@ public:
 private:
     // The picture to go up to the GPU, and the lines of it that changed:
     // the scan lines, or in the crt look every shown row, 320 wide.
-    const rgb_image &picture(const display_snapshot &display, int shown_rows, scan_line_span &lines);
+    const rgb_image &picture(const display_snapshot &display, int shown_rows, line_span &lines);
     bool ensure_picture_texture(pixel_size size);
     bool ensure_enlarged_texture(pixel_size size);
 
@@ -82,7 +81,7 @@ bool renderer_presenter::ensure_enlarged_texture(pixel_size size)
     return true;
 }
 
-const rgb_image &renderer_presenter::picture(const display_snapshot &display, int shown_rows, scan_line_span &lines)
+const rgb_image &renderer_presenter::picture(const display_snapshot &display, int shown_rows, line_span &lines)
 {
     lines = update_display_image(display, image_);
     if (drawn_look(look_, shown_rows) != picture_look::crt || image_.width != graphics_image_width) {
@@ -101,18 +100,17 @@ const rgb_image &renderer_presenter::picture(const display_snapshot &display, in
     }
     const size_t bytes = static_cast<size_t>(lit_.width) * 3;
     auto line = [&](const beam_part &part) { return part.scan_line >= 0 ? image_.at(0, part.scan_line) : nullptr; };
-    auto changed = [&](const beam_part &part) { return part.scan_line >= lines.first && part.scan_line < lines.end; };
-    scan_line_span rows{shown_rows, 0};
+    auto changed = [&](const beam_part &part) { return part.scan_line >= lines.first && part.scan_line < lines.end(); };
+    line_span rows;
     for (int y = 0; y < shown_rows; ++y) {
         const beam_row &row = beams_->row(y);
         if (!every_row && !changed(row.upper) && !changed(row.lower))
             continue;
-        rows.first = std::min(rows.first, y);
-        rows.end = y + 1;
+        rows.take_in({y, 1});
         light_row(line(row.upper), beams_->table(row.upper.table), line(row.lower), beams_->table(row.lower.table),
                   lit_.pixels.data() + bytes * static_cast<size_t>(y), bytes);
     }
-    lines = rows.first < rows.end ? rows : scan_line_span{};
+    lines = rows;
     return lit_;
 }
 
@@ -123,7 +121,7 @@ void renderer_presenter::present(const display_snapshot &display)
     const pixel_rect area = letterbox_4_3(output);
     const SDL_Rect destination{area.x, area.y, area.width, area.height};
 
-    scan_line_span lines;
+    line_span lines;
     const rgb_image &image = picture(display, area.height, lines);
     const pixel_size size{image.width, image.height};
     const bool new_texture = picture_ == nullptr || size.width != picture_size_.width ||
@@ -133,8 +131,8 @@ void renderer_presenter::present(const display_snapshot &display)
     if (new_texture)
         lines = {0, size.height};
     // Only the lines drawn again go up to the GPU.
-    if (lines.first < lines.end) {
-        const SDL_Rect rows{0, lines.first, size.width, lines.end - lines.first};
+    if (!lines.empty()) {
+        const SDL_Rect rows{0, lines.first, size.width, lines.count};
         SDL_UpdateTexture(picture_, &rows, image.at(0, lines.first), size.width * 3);
     }
 

@@ -11,7 +11,7 @@
 
 #include "frontends/desktop/buffer_rows.h"
 #include "frontends/desktop/picture_layout.h"
-#include "frontends/desktop/sharp_scaler.h"
+#include "frontends/desktop/picture_scaler.h"
 
 namespace {
 
@@ -63,9 +63,9 @@ private:
     buffer *newest_ = nullptr; // the one the compositor shows
     pixel_size output_;
     int stride_ = 0;
-    sharp_scaler scaler_;
+    picture_scaler scaler_;
     bool redraw_all_ = true;
-    std::vector<row_span> drawn_; // the rows of the picture drawn this time
+    std::vector<line_span> drawn_; // the rows of the picture drawn this time
 };
 
 const wl_buffer_listener buffer_listener = {
@@ -165,7 +165,7 @@ void wayland_presenter::present(const display_snapshot &display)
     // what it had.
     if (!whole && drawn_.empty())
         return;
-    for (const row_span &rows : rows_.drawn(target->index, drawn_, area.y))
+    for (const line_span &rows : rows_.drawn(target->index, drawn_, area.y))
         if (newest_ != nullptr && newest_ != target)
             memcpy(target->memory + static_cast<size_t>(rows.first) * stride_,
                    newest_->memory + static_cast<size_t>(rows.first) * stride_,
@@ -183,7 +183,7 @@ void wayland_presenter::present(const display_snapshot &display)
     if (whole)
         damage(0, 0, output_.width, output_.height);
     else
-        for (const row_span &rows : drawn_)
+        for (const line_span &rows : drawn_)
             damage(area.x, area.y + rows.first, area.width, rows.count);
     wl_surface_commit(surface_);
     target->busy = true;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "frontends/desktop/picture_layout.h"
-#include "frontends/desktop/sharp_scaler.h"
+#include "frontends/desktop/picture_scaler.h"
 
 namespace {
 
@@ -39,13 +39,13 @@ private:
     SDL_Surface *target_for(SDL_Surface *surface, const pixel_rect &area, pixel_format &format);
 
     SDL_Window *window_;
-    sharp_scaler scaler_;
+    picture_scaler scaler_;
     // Where the window's pixels are of a format the scaler can't write, it
     // draws here and SDL converts the rows it drew.
     SDL_Surface *shadow_ = nullptr;
     pixel_size output_;
     bool redraw_all_ = true;
-    std::vector<row_span> changed_;
+    std::vector<line_span> changed_;
     std::vector<SDL_Rect> rects_;
 };
 
@@ -96,7 +96,7 @@ void surface_presenter::present(const display_snapshot &display)
         SDL_UnlockSurface(target);
 
     rects_.clear();
-    for (const row_span &rows : changed_) {
+    for (const line_span &rows : changed_) {
         SDL_Rect rect{area.x, area.y + rows.first, area.width, rows.count};
         if (target != surface) {
             SDL_Rect from{0, rows.first, area.width, rows.count};

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "frontends/desktop/picture_layout.h"
-#include "frontends/desktop/sharp_scaler.h"
+#include "frontends/desktop/picture_scaler.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ private:
     std::vector<tile> tiles_;
     int tiles_x_ = 0, tiles_width_ = 0;
 
-    sharp_scaler scaler_;
+    picture_scaler scaler_;
     std::vector<int> image_rows_; // each run's row in rows_, -1 for one the same as another
     std::vector<bool> repeated_;  // whether other runs are the same as this one
     std::vector<int> tile_of_;    // the tile a run's row is in, -1 for none

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "frontends/common/display_image.h"
+#include "frontends/common/pixel_format.h"
 #include "frontends/common/vga_timing.h"
-#include "platform/emulated/dac_colours.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ void pack_colours(const gif_palette &palette, uint32_t (&packed)[256])
 {
     for (int i = 0; i < 256; ++i) {
         const GifColorType &colour = palette.colours[i];
-        packed[i] = packed_colour({colour.Red, colour.Green, colour.Blue}, pixel_packing{});
+        packed[i] = packed_colour({colour.Red, colour.Green, colour.Blue}, pixel_format{});
     }
 }
 

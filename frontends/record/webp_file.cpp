@@ -5,7 +5,7 @@
 namespace {
 
 // Opaque black: what a player shows before the first frame and between loops.
-constexpr uint32_t background_colour = webp_pixel_packing.opaque;
+constexpr uint32_t background_colour = webp_pixel_format.opaque;
 
 } // namespace
 

@@ -13,13 +13,13 @@
 #include <string>
 
 #include "frontends/common/display_image.h"
+#include "frontends/common/pixel_format.h"
 #include "host/safe_output_file.h"
-#include "platform/emulated/dac_colours.h"
 
 constexpr int webp_width = graphics_image_width;
 constexpr int webp_height = vga_scan_lines;
 // libwebp's ARGB pixels, 0xAARRGGBB.
-constexpr pixel_packing webp_pixel_packing{16, 8, 0, 0xFF000000};
+constexpr pixel_format webp_pixel_format{.opaque = 0xFF000000};
 
 class webp_file {
 public:
@@ -31,7 +31,7 @@ public:
 
     bool open(const std::string &path, std::string &error);
 
-    // The next frame's webp_width x webp_height pixels, webp_pixel_packing,
+    // The next frame's webp_width x webp_height pixels, webp_pixel_format,
     // row by row; valid while open.
     uint32_t *pixels() { return picture_.argb; }
     // Adds what pixels() holds as a frame shown from start_ms on, counted

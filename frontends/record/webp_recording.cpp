@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "frontends/common/display_image.h"
+#include "frontends/common/pixel_format.h"
 #include "frontends/common/vga_timing.h"
-#include "platform/emulated/dac_colours.h"
 #include "platform/pc.h"
 
 namespace {
@@ -17,11 +17,11 @@ void render_pixels(const display_snapshot &display, std::vector<uint8_t> &indexe
 {
     const size_t count = static_cast<size_t>(webp_width) * webp_height;
     if (display.video_mode != pc::graphics_mode) {
-        std::fill(pixels, pixels + count, webp_pixel_packing.opaque);
+        std::fill(pixels, pixels + count, webp_pixel_format.opaque);
         return;
     }
     uint32_t colours[dac_entries];
-    dac_colour_table(display.dac, webp_pixel_packing, colours);
+    dac_pixel_table(display.dac, webp_pixel_format, colours);
     render_display_indexes(display, indexes);
     for (size_t i = 0; i < count; ++i)
         pixels[i] = colours[indexes[i]];

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "frontends/common/pixel_format.h"
 #include "frontends/web/page_imports.h"
 #include "platform/pc.h"
 #include "platform/emulated/machine.h"
@@ -52,7 +53,7 @@ void page_host::on_retrace_poll(emulated_pc &pc)
 namespace {
 
 // R, G, B, A in memory order, as canvas image data holds them.
-constexpr pixel_packing rgba{0, 8, 16, 0xFF000000u};
+constexpr pixel_format rgba{.red_shift = 0, .green_shift = 8, .blue_shift = 16, .opaque = 0xFF000000u};
 constexpr uint32_t opaque_black = rgba.opaque;
 
 } // namespace
@@ -66,12 +67,12 @@ void page_host::draw_picture(emulated_pc &pc)
     draw_lines(display);
     if (beams_ != nullptr && display.video_mode == pc::graphics_mode) {
         light_lines(all);
-        page_draw_picture(reinterpret_cast<const uint8_t *>(lit_lines_.data()), width_, rows_, false, &lit_runs_[0].top,
-                  static_cast<int>(lit_runs_.size()), static_cast<double>(frame_));
+        page_draw_picture(reinterpret_cast<const uint8_t *>(lit_lines_.data()), width_, rows_, false,
+                          &lit_runs_[0].first, static_cast<int>(lit_runs_.size()), static_cast<double>(frame_));
         return;
     }
     page_draw_picture(reinterpret_cast<const uint8_t *>(run_lines_.data()), width_, vga_scan_lines,
-              display.video_mode != pc::graphics_mode, &runs_[0].top, static_cast<int>(runs_.size()),
+              display.video_mode != pc::graphics_mode, &runs_[0].first, static_cast<int>(runs_.size()),
               static_cast<double>(frame_));
 }
 
@@ -95,7 +96,7 @@ void page_host::light_lines(bool all)
     if (all) {
         run_of_line_.assign(vga_scan_lines, 0);
         for (size_t run = 0; run < runs_.size(); ++run)
-            for (int line = runs_[run].top; line < runs_[run].top + runs_[run].lines; ++line)
+            for (int line = runs_[run].first; line < runs_[run].first + runs_[run].count; ++line)
                 run_of_line_[static_cast<size_t>(line)] = static_cast<int>(run);
         lit_runs_.resize(static_cast<size_t>(rows_));
         lit_lines_.resize(static_cast<size_t>(rows_) * width_);
@@ -145,11 +146,11 @@ void page_host::draw_lines(const display_snapshot &display)
             run_rows_.push_back(run.row);
         }
         run_lines_.resize(runs_.size() * static_cast<size_t>(width_));
-        dac_colour_table(display.dac, rgba, colours_);
+        dac_pixel_table(display.dac, rgba, colours_);
     }
     const size_t width = static_cast<size_t>(width_);
     for (size_t run = 0; run < runs_.size(); ++run) {
-        runs_[run].changed = all || scan_line_changed(display, runs_[run].top);
+        runs_[run].changed = all || scan_line_changed(display, runs_[run].first);
         if (!runs_[run].changed)
             continue;
         const int row = run_rows_[run];

@@ -51,13 +51,15 @@ private:
 
     int64_t frame_ = 0; // the retrace the program waits for, from 1
     int64_t due_ = 0;   // the latest frame due at the last animation frame
-    // Scan lines that show one line of the picture, and whether that line
-    // changed since the last picture the page was given.
+    // Lines [first, first + count) that show one line of the picture, and
+    // whether that line changed since the last picture the page was given:
+    // the triples page_draw_picture reads.
     struct line_run {
-        int32_t top;
-        int32_t lines;
+        int32_t first;
+        int32_t count;
         int32_t changed;
     };
+    static_assert(sizeof(line_run) == 3 * sizeof(int32_t));
 
     std::vector<line_run> runs_;
     std::vector<int> run_rows_;       // the frame-buffer row each run shows, -1 for black

@@ -15,7 +15,7 @@ double page_wait_for_continue();
 // Whether the page pauses at this frame (counted from 1).
 int page_pauses_at(double frame);
 // The display at that frame, width x height pixels, as runs of scan lines
-// that show the same line: `runs` holds a (top, lines, changed) triple for
+// that show the same line: `runs` holds a (first line, line count, changed) triple for
 // each, and `lines` one RGBA line of `width` pixels for each. Only the runs
 // marked changed were drawn again since the last picture; the lines stay in
 // place, holding the picture, until the next. In text mode the program's

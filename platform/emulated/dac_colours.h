@@ -1,6 +1,5 @@
 // The colours a VGA monitor shows for the DAC's entries: each 6-bit
-// component as 8 bits, and the whole DAC as a table of pixels in the layout
-// a front end draws with.
+// component as 8 bits.
 #pragma once
 
 #include <stdint.h>
@@ -23,19 +22,7 @@ struct rgb_colour {
     bool operator==(const rgb_colour &) const = default;
 };
 
-// Where each 8-bit channel goes in a 32-bit pixel.
-struct pixel_packing {
-    int red_shift = 16;
-    int green_shift = 8;
-    int blue_shift = 0;
-    uint32_t opaque = 0; // alpha bits, all set, if the format has them
-
-    bool operator==(const pixel_packing &) const = default;
-};
-
 rgb_colour dac_colour(const uint8_t (&entry)[3]);
-uint32_t packed_colour(rgb_colour colour, const pixel_packing &packing);
 
 // Every DAC entry's colour, by entry number.
 void dac_colour_table(const uint8_t (*entries)[3], rgb_colour (&colours)[dac_entries]);
-void dac_colour_table(const uint8_t (*entries)[3], const pixel_packing &packing, uint32_t (&pixels)[dac_entries]);

@@ -16,7 +16,7 @@
 #include "frontends/desktop/display_window.h"
 #include "frontends/desktop/keyboard.h"
 #include "frontends/desktop/picture_layout.h"
-#include "frontends/desktop/sharp_scaler.h"
+#include "frontends/desktop/picture_scaler.h"
 
 namespace {
 
@@ -121,16 +121,16 @@ struct scaled_target {
     }
 };
 
-std::vector<int> rows_of(const std::vector<row_span> &spans)
+std::vector<int> rows_of(const std::vector<line_span> &spans)
 {
     std::vector<int> rows;
-    for (const row_span &span : spans)
+    for (const line_span &span : spans)
         for (int y = span.first; y < span.first + span.count; ++y)
             rows.push_back(y);
     return rows;
 }
 
-TEST(sharp_scaler, matches_whole_multiples_then_bilinear)
+TEST(picture_scaler, matches_whole_multiples_then_bilinear)
 {
     fake_display display(5, 3); // 133 rows and a third, then black
     rgb_image picture;
@@ -139,9 +139,9 @@ TEST(sharp_scaler, matches_whole_multiples_then_bilinear)
     const pixel_format packing{4, 0, 8, 16, 8, 8, 8, 0xFF000000}; // another channel order than the default
     for (const pixel_size size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-        sharp_scaler scaler;
+        picture_scaler scaler;
         scaled_target target(size);
-        std::vector<row_span> changed;
+        std::vector<line_span> changed;
         scaler.draw(display.snapshot, size, packing, target.bytes(), target.pitch(), changed);
         EXPECT_EQ(rows_of(changed).size(), size_t(size.height)) << "a first draw draws every row";
         for (int channel = 0; channel < 3; ++channel) {
@@ -158,12 +158,12 @@ TEST(sharp_scaler, matches_whole_multiples_then_bilinear)
 
     display.snapshot.video_mode = pc::text_mode;
     scaled_target text({96, 72});
-    std::vector<row_span> changed;
-    sharp_scaler().draw(display.snapshot, text.size, packing, text.bytes(), text.pitch(), changed);
+    std::vector<line_span> changed;
+    picture_scaler().draw(display.snapshot, text.size, packing, text.bytes(), text.pitch(), changed);
     EXPECT_EQ(std::count(text.pixels.begin(), text.pixels.end(), 0xFF000000u), 96 * 72) << "text mode is black";
 }
 
-TEST(sharp_scaler, writes_every_format_a_window_has_as_the_8_bit_picture_at_its_width)
+TEST(picture_scaler, writes_every_format_a_window_has_as_the_8_bit_picture_at_its_width)
 {
     struct format_case {
         const char *name;
@@ -179,15 +179,15 @@ TEST(sharp_scaler, writes_every_format_a_window_has_as_the_8_bit_picture_at_its_
     fake_display display(21, 17);
     for (const pixel_size size : {pixel_size{960, 720}, pixel_size{1000, 750}}) {
         scaled_target reference(size);
-        std::vector<row_span> changed;
-        sharp_scaler().draw(display.snapshot, size, pixel_format{}, reference.bytes(), reference.pitch(), changed);
+        std::vector<line_span> changed;
+        picture_scaler().draw(display.snapshot, size, pixel_format{}, reference.bytes(), reference.pitch(), changed);
         for (const format_case &c : cases) {
             SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(size.width));
             ASSERT_TRUE(scaler_writes(c.format));
             // Rows a little longer than the picture: what lies past it stays.
             const int pitch = size.width * c.format.bytes + 8;
             std::vector<uint8_t> target(static_cast<size_t>(pitch) * size.height, 0xA5);
-            sharp_scaler().draw(display.snapshot, size, c.format, target.data(), pitch, changed);
+            picture_scaler().draw(display.snapshot, size, c.format, target.data(), pitch, changed);
             int wrong = 0, overwritten = 0;
             for (int y = 0; y < size.height; ++y) {
                 const uint8_t *row = &target[static_cast<size_t>(y) * pitch];
@@ -211,51 +211,14 @@ TEST(sharp_scaler, writes_every_format_a_window_has_as_the_8_bit_picture_at_its_
     }
 }
 
-TEST(pixel_format, a_channel_keeps_its_colour_at_any_width_and_only_whole_runs_of_bits_are_channels)
-{
-    struct width_case {
-        uint32_t value;
-        int bits;
-        uint32_t expected;
-    };
-    // Fewer bits cut; more repeat the top bits, so that white stays white.
-    const width_case widths[] = {
-        {0xFF, 5, 31}, {0x80, 5, 16}, {0xFF, 6, 63}, {0x7F, 6, 31}, {0xAB, 8, 0xAB},
-        {0xFF, 10, 1023}, {0x80, 10, 514}, {0x01, 10, 4}, {0x00, 10, 0}, {0xFF, 16, 0xFFFF}, {0xAB, 12, 0xABA},
-    };
-    for (const width_case &c : widths)
-        EXPECT_EQ(channel_at_width(c.value, c.bits), c.expected) << c.value << " at " << c.bits;
-
-    struct mask_case {
-        uint32_t mask;
-        bool channel;
-        int shift, bits;
-    };
-    const mask_case masks[] = {
-        {0xF800, true, 11, 5}, {0x3FF00000, true, 20, 10}, {0xFF, true, 0, 8},
-        {0, false, 0, 0},      {0xF0F0, false, 0, 0},     {0xFFFFFF, false, 0, 0},
-    };
-    for (const mask_case &c : masks) {
-        int shift = -1, bits = -1;
-        EXPECT_EQ(channel_of_mask(c.mask, shift, bits), c.channel) << std::hex << c.mask;
-        if (c.channel) {
-            EXPECT_EQ(shift, c.shift) << std::hex << c.mask;
-            EXPECT_EQ(bits, c.bits) << std::hex << c.mask;
-        }
-    }
-    EXPECT_FALSE(scaler_writes({3, 16, 8, 0, 8, 8, 8, 0})) << "24 bits a pixel";
-    EXPECT_FALSE(scaler_writes({2, 11, 5, 0, 5, 7, 5, 0})) << "green over red";
-    EXPECT_FALSE(scaler_writes({2, 16, 8, 0, 8, 8, 8, 0})) << "red past the pixel";
-}
-
-TEST(sharp_scaler, draws_only_the_rows_the_changes_touch)
+TEST(picture_scaler, draws_only_the_rows_the_changes_touch)
 {
     fake_display display(9, 17); // as the scroller sets it: rows 0 to 23 shown
     const pixel_size size{960, 720};
     const pixel_format packing;
     scaled_target target(size);
-    sharp_scaler scaler;
-    std::vector<row_span> changed;
+    picture_scaler scaler;
+    std::vector<line_span> changed;
     auto draw = [&] {
         scaler.draw(display.snapshot, size, packing, target.bytes(), target.pitch(), changed);
         return rows_of(changed);
@@ -277,7 +240,7 @@ TEST(sharp_scaler, draws_only_the_rows_the_changes_touch)
     }
     EXPECT_EQ(draw(), touching);
     scaled_target whole(size);
-    sharp_scaler().draw(display.snapshot, size, packing, whole.bytes(), whole.pitch(), changed);
+    picture_scaler().draw(display.snapshot, size, packing, whole.bytes(), whole.pitch(), changed);
     EXPECT_EQ(target.pixels, whole.pixels) << "drawing only the changes gives the same picture";
     display.snapshot.changes = {};
 
@@ -299,7 +262,7 @@ TEST(sharp_scaler, draws_only_the_rows_the_changes_touch)
     }
 }
 
-TEST(sharp_scaler, each_run_is_one_row_repeated_and_the_runs_are_what_changed)
+TEST(picture_scaler, each_run_is_one_row_repeated_and_the_runs_are_what_changed)
 {
     struct run_case {
         const char *name;
@@ -318,11 +281,11 @@ TEST(sharp_scaler, each_run_is_one_row_repeated_and_the_runs_are_what_changed)
         const pixel_format packing;
         // The picture as a whole draw gives it, kept up to date by the same.
         scaled_target whole(c.size);
-        sharp_scaler reference;
-        std::vector<row_span> changed;
+        picture_scaler reference;
+        std::vector<line_span> changed;
         reference.draw(display.snapshot, c.size, packing, whole.bytes(), whole.pitch(), changed);
 
-        sharp_scaler scaler;
+        picture_scaler scaler;
         std::vector<uint32_t> row(static_cast<size_t>(c.size.width));
         auto check_runs = [&](const std::vector<row_run> &runs) -> std::vector<int> {
             std::vector<int> rows;
@@ -369,7 +332,7 @@ TEST(buffer_rows, a_buffer_taken_up_again_gets_every_row_drawn_meanwhile_and_no_
     constexpr int rows = 10, offset = 2;
     struct turn {
         size_t buffer;
-        std::vector<row_span> drawn; // in the picture's rows
+        std::vector<line_span> drawn; // in the picture's rows
     };
     const turn turns[] = {
         {0, {{0, 8}}},         // all of it, into the first buffer
@@ -395,13 +358,13 @@ TEST(buffer_rows, a_buffer_taken_up_again_gets_every_row_drawn_meanwhile_and_no_
         }
         const bool fresh = std::count(buffers[now.buffer].begin(), buffers[now.buffer].end(), -1) == rows;
         std::vector<int> &target = buffers[now.buffer];
-        for (const row_span &r : now.drawn)
+        for (const line_span &r : now.drawn)
             for (int y = offset + r.first; y < offset + r.first + r.count; ++y)
                 target[y] = truth[y] = static_cast<int>(t);
         int stale = 0, copied = 0;
         for (int y = 0; y < rows; ++y)
             stale += target[y] != truth[y];
-        for (const row_span &r : ledger.drawn(now.buffer, now.drawn, offset))
+        for (const line_span &r : ledger.drawn(now.buffer, now.drawn, offset))
             for (int y = r.first; y < r.first + r.count; ++y, ++copied) {
                 // Before anything is on_screen, only the rows never drawn are
                 // lacking, and a new buffer has them black already.
@@ -442,7 +405,7 @@ TEST(display_window, a_renderer_comes_first_only_when_named_or_needed_for_vsync_
 
 // The crt look through the scaler: the shared look's rows (crt_look.h),
 // each pixel repeated across, and sharp where there is no room for it.
-TEST(sharp_scaler, the_crt_look_is_the_shared_looks_rows_and_sharp_below_1200_rows)
+TEST(picture_scaler, the_crt_look_is_the_shared_looks_rows_and_sharp_below_1200_rows)
 {
     fake_display display(11, 17);
     const pixel_format packing;
@@ -454,9 +417,9 @@ TEST(sharp_scaler, the_crt_look_is_the_shared_looks_rows_and_sharp_below_1200_ro
         light_picture(picture, crt_beams(shown.height), lit);
         const int copies = shown.width / 320;
         scaled_target target(shown);
-        sharp_scaler scaler;
+        picture_scaler scaler;
         scaler.set_look(picture_look::crt);
-        std::vector<row_span> changed;
+        std::vector<line_span> changed;
         scaler.draw(display.snapshot, shown, packing, target.bytes(), target.pitch(), changed);
         for (int y = 0; y < shown.height; ++y)
             for (int x = 0; x < shown.width; ++x)
@@ -469,7 +432,7 @@ TEST(sharp_scaler, the_crt_look_is_the_shared_looks_rows_and_sharp_below_1200_ro
         scaler.draw(display.snapshot, shown, packing, target.bytes(), target.pitch(), changed);
         EXPECT_FALSE(changed.empty());
         scaled_target whole(shown);
-        sharp_scaler fresh;
+        picture_scaler fresh;
         fresh.set_look(picture_look::crt);
         fresh.draw(display.snapshot, shown, packing, whole.bytes(), whole.pitch(), changed);
         EXPECT_TRUE(target.pixels == whole.pixels);
@@ -479,11 +442,11 @@ TEST(sharp_scaler, the_crt_look_is_the_shared_looks_rows_and_sharp_below_1200_ro
     // 1080 rows: the sharp picture, pixel for pixel.
     const pixel_size small{1440, 1080};
     scaled_target crt(small), sharp(small);
-    std::vector<row_span> changed;
-    sharp_scaler crt_scaler;
+    std::vector<line_span> changed;
+    picture_scaler crt_scaler;
     crt_scaler.set_look(picture_look::crt);
     crt_scaler.draw(display.snapshot, small, packing, crt.bytes(), crt.pitch(), changed);
-    sharp_scaler().draw(display.snapshot, small, packing, sharp.bytes(), sharp.pitch(), changed);
+    picture_scaler().draw(display.snapshot, small, packing, sharp.bytes(), sharp.pitch(), changed);
     EXPECT_TRUE(crt.pixels == sharp.pixels);
 }
 

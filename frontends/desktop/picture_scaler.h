@@ -1,11 +1,13 @@
-// The VGA's picture enlarged by whole multiples, nearest neighbour, then
-// scaled smoothly to the shown size, on the CPU: for displays with no
-// graphics hardware to do it. In the crt look (crt_look.h) each shown row
-// is lit from its two scan lines instead, and columns are scaled the same.
-// It reads the frame buffer through the DAC and
-// writes the target's own pixels straight into it, and only the shown rows
-// whose scan lines may have changed since the snapshot it drew before: for
-// the scroller, the band's rows.
+// The VGA's picture drawn at the shown size on the CPU, straight into a
+// window's own pixels, in either look: sharp, enlarged by whole multiples,
+// nearest neighbour, then scaled smoothly to the shown size; or crt
+// (crt_look.h), each shown row lit from its two scan lines, and columns
+// scaled as in sharp. The X server's, Wayland's and SDL's window-surface
+// presenters draw with it, and unless a renderer or vsync is asked for the
+// window tries the X one first, whatever the display. It reads the frame
+// buffer through the DAC and draws only the shown rows whose scan lines may
+// have changed since the snapshot it drew before: for the scroller, the
+// band's rows.
 #pragma once
 
 #include <stdint.h>
@@ -14,10 +16,10 @@
 #include <vector>
 
 #include "frontends/common/crt_look.h"
-
 #include "frontends/common/display_image.h"
+#include "frontends/common/line_span.h"
 #include "frontends/desktop/picture_layout.h"
-#include "frontends/desktop/pixel_format.h"
+#include "frontends/common/pixel_format.h"
 #include "platform/emulated/dac_colours.h"
 
 // One shown pixel along an axis: a blend of two source pixels, weight/256
@@ -31,12 +33,6 @@ struct axis_tap {
 // The taps of nearest-neighbour enlargement by the sharp prescale factor
 // followed by bilinear scaling with pixel centres aligned, edges clamped.
 std::vector<axis_tap> sharp_axis_taps(int source, int size);
-
-// Rows [first, first + count) of the shown picture.
-struct row_span {
-    int first;
-    int count;
-};
 
 // Shown rows [first, first + count) that all show the same pixels: the
 // frame-buffer row top (-1: black) blended with bottom, weight/256 of it.
@@ -52,7 +48,7 @@ struct row_run {
     bool operator==(const row_run &) const = default;
 };
 
-class sharp_scaler {
+class picture_scaler {
 public:
     // Forgets what the target holds: the next draw draws every row.
     void invalidate() { drawn_ = false; }
@@ -82,7 +78,7 @@ public:
     // wrote. The target holds what the last draw left there, unless
     // invalidated.
     void draw(const display_snapshot &display, pixel_size size, const pixel_format &format, uint8_t *pixels,
-              int pitch, std::vector<row_span> &changed);
+              int pitch, std::vector<line_span> &changed);
 
 private:
     // Frame-buffer rows top and bottom (-1: black) blended, weight/256 of

@@ -1,10 +1,13 @@
-// How a target stores a pixel: in 2 or 4 bytes, each colour channel in a
-// run of bits of its own. The scaler writes any such format; windows give
-// 16-bit (5-6-5, 5-5-5), 24-bit (8 bits a channel in 32-bit pixels) and
-// 30-bit (10 bits a channel) ones.
+// How a front end's target stores a pixel: in 2 or 4 bytes, each colour
+// channel in a run of bits of its own. Windows give 16-bit (5-6-5, 5-5-5),
+// 24-bit (8 bits a channel in 32-bit pixels) and 30-bit (10 bits a channel)
+// ones; the page and the WebP encoder take 8 bits a channel in an order of
+// their own.
 #pragma once
 
 #include <stdint.h>
+
+#include "platform/emulated/dac_colours.h"
 
 struct pixel_format {
     int bytes = 4;
@@ -31,7 +34,7 @@ struct pixel_format {
 // are one run of 1 to 16.
 bool channel_of_mask(uint32_t mask, int &shift, int &bits);
 
-// A format the scaler can write: 2 or 4 bytes, each channel 1 to 16 bits,
+// A format picture_scaler can write: 2 or 4 bytes, each channel 1 to 16 bits,
 // within the pixel and apart from the others.
 bool scaler_writes(const pixel_format &format);
 
@@ -46,3 +49,14 @@ constexpr uint32_t channel_at_width(uint32_t value, int bits)
         wide = wide << 8 | value;
     return wide >> ((bits + 7) / 8 * 8 - bits);
 }
+
+// A colour in a format, opaque where the format has alpha bits.
+inline uint32_t packed_colour(rgb_colour colour, const pixel_format &format)
+{
+    return format.opaque | channel_at_width(colour.red, format.red_bits) << format.red_shift |
+           channel_at_width(colour.green, format.green_bits) << format.green_shift |
+           channel_at_width(colour.blue, format.blue_bits) << format.blue_shift;
+}
+
+// Every DAC entry's colour, by entry number, as a pixel in a format.
+void dac_pixel_table(const uint8_t (*entries)[3], const pixel_format &format, uint32_t (&pixels)[dac_entries]);

@@ -1,4 +1,4 @@
-#include "frontends/desktop/sharp_scaler.h"
+#include "frontends/desktop/picture_scaler.h"
 
 #include <string.h>
 
@@ -81,7 +81,7 @@ std::vector<axis_tap> sharp_axis_taps(int source, int size)
     return taps;
 }
 
-void sharp_scaler::scale_row(const display_snapshot &display, int top, int bottom, uint32_t weight, uint32_t *out)
+void picture_scaler::scale_row(const display_snapshot &display, int top, int bottom, uint32_t weight, uint32_t *out)
 {
     // Blending the two rows before scaling across blends 320 pixels, not
     // every shown one.
@@ -95,7 +95,7 @@ void sharp_scaler::scale_row(const display_snapshot &display, int top, int botto
     scale_across(upper, out);
 }
 
-void sharp_scaler::light_row(const display_snapshot &display, const row_run &run, uint32_t *out)
+void picture_scaler::light_row(const display_snapshot &display, const row_run &run, uint32_t *out)
 {
     // Each scan line's part through its table's colours, 320 pixels, then
     // scaled across as the sharp picture is: nothing blurs sideways.
@@ -119,7 +119,7 @@ void sharp_scaler::light_row(const display_snapshot &display, const row_run &run
     scale_across(lit, out);
 }
 
-void sharp_scaler::scale_across(const uint32_t *upper, uint32_t *out) const
+void picture_scaler::scale_across(const uint32_t *upper, uint32_t *out) const
 {
     // Locals, since out could alias the members as far as the compiler knows.
     const int copies = whole_multiple_, width = size_.width;
@@ -153,7 +153,7 @@ void sharp_scaler::scale_across(const uint32_t *upper, uint32_t *out) const
     }
 }
 
-void sharp_scaler::source_colours(const display_snapshot &display, int row, uint32_t *colours) const
+void picture_scaler::source_colours(const display_snapshot &display, int row, uint32_t *colours) const
 {
     if (row < 0) {
         std::fill_n(colours, pc::screen_width, scaled_.opaque);
@@ -164,7 +164,7 @@ void sharp_scaler::source_colours(const display_snapshot &display, int row, uint
         colours[x] = colours_[pixels[x]];
 }
 
-const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &display, pixel_size size,
+const std::vector<row_run> &picture_scaler::changed_runs(const display_snapshot &display, pixel_size size,
                                                        const pixel_format &format)
 {
     runs_.clear();
@@ -190,8 +190,7 @@ const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &d
     }
     const bool every_row = !same_layout || display.changes.whole_picture();
     if (every_row) {
-        dac_colour_table(display.dac, {scaled_.red_shift, scaled_.green_shift, scaled_.blue_shift, scaled_.opaque},
-                         colours_);
+        dac_pixel_table(display.dac, scaled_, colours_);
         if (beams_ != nullptr) {
             // Every byte through the table: the scaled channels are on byte
             // boundaries, and the alpha bits, clear, stay clear.
@@ -235,7 +234,7 @@ const std::vector<row_run> &sharp_scaler::changed_runs(const display_snapshot &d
     return runs_;
 }
 
-void sharp_scaler::crt_runs(const display_snapshot &display, bool every_row)
+void picture_scaler::crt_runs(const display_snapshot &display, bool every_row)
 {
     // A frame-buffer row's shown rows differ only in how far they are from
     // their scan lines' centres, which a few distances cover: each is drawn
@@ -269,7 +268,7 @@ void sharp_scaler::crt_runs(const display_snapshot &display, bool every_row)
     }
 }
 
-const void *sharp_scaler::target_row()
+const void *picture_scaler::target_row()
 {
     if (scaled_ == format_)
         return row_.data();
@@ -290,7 +289,7 @@ const void *sharp_scaler::target_row()
     return packed_.data();
 }
 
-void sharp_scaler::draw_run(const display_snapshot &display, const row_run &run, void *out)
+void picture_scaler::draw_run(const display_snapshot &display, const row_run &run, void *out)
 {
     row_.resize(static_cast<size_t>(size_.width));
     if (beams_ != nullptr)
@@ -300,13 +299,13 @@ void sharp_scaler::draw_run(const display_snapshot &display, const row_run &run,
     store_row(out, target_row(), static_cast<size_t>(size_.width) * format_.bytes);
 }
 
-void sharp_scaler::finish_runs()
+void picture_scaler::finish_runs()
 {
     finish_stores();
 }
 
-void sharp_scaler::draw(const display_snapshot &display, pixel_size size, const pixel_format &format,
-                        uint8_t *pixels, int pitch, std::vector<row_span> &changed)
+void picture_scaler::draw(const display_snapshot &display, pixel_size size, const pixel_format &format,
+                        uint8_t *pixels, int pitch, std::vector<line_span> &changed)
 {
     changed.clear();
     const size_t row_bytes = static_cast<size_t>(size.width) * format.bytes;

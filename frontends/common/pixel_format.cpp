@@ -1,4 +1,4 @@
-#include "frontends/desktop/pixel_format.h"
+#include "frontends/common/pixel_format.h"
 
 #include <utility>
 
@@ -29,4 +29,10 @@ bool scaler_writes(const pixel_format &format)
         used |= mask;
     }
     return true;
+}
+
+void dac_pixel_table(const uint8_t (*entries)[3], const pixel_format &format, uint32_t (&pixels)[dac_entries])
+{
+    for (uint16_t i = 0; i < dac_entries; ++i)
+        pixels[i] = packed_colour(dac_colour(entries[i]), format);
 }
