@@ -8,6 +8,7 @@
 
 #include "frontends/common/crt_look.h"
 #include "frontends/common/display_image.h"
+#include "tests/support/lit_picture.h"
 
 namespace {
 

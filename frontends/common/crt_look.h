@@ -20,7 +20,6 @@
 
 #include <vector>
 
-#include "frontends/common/rgb_image.h"
 
 enum class picture_look {
     sharp, // every scan line as a block of rows, the default
@@ -91,8 +90,3 @@ private:
 // null for black.
 void light_row(const uint8_t *upper, const uint8_t *upper_table, const uint8_t *lower, const uint8_t *lower_table,
                uint8_t *out, size_t bytes);
-
-// A picture of scan lines (320 x 400, as render_display draws it) in the
-// look, beams.rows() high: every output row lit from its two scan lines,
-// each column from its own.
-void light_picture(const rgb_image &scan_lines, const crt_beams &beams, rgb_image &out);

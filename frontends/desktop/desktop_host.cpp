@@ -7,6 +7,7 @@
 #include "frontends/common/png_file.h"
 #include "frontends/desktop/keyboard.h"
 #include "frontends/desktop/monotonic_clock.h"
+#include "host/command_line.h"
 #include "platform/emulated/machine.h"
 #include "platform/pc.h"
 
@@ -33,8 +34,8 @@ void desktop_host::say_if_rate_unknown(const pacing_plan &plan)
 {
     if (!plan.rate_unknown || said_rate_unknown_)
         return;
-    fprintf(stderr, "scroller: the display's refresh rate is unknown; --rate display goes at %d Hz\n",
-            fallback_refresh_hz);
+    report_line("the display's refresh rate is unknown; --rate display goes at " + std::to_string(fallback_refresh_hz) +
+                " Hz");
     said_rate_unknown_ = true;
 }
 
@@ -147,7 +148,7 @@ void desktop_host::save_picture(const emulated_pc &pc)
     render_display(look_at_display(pc), image);
     std::string error;
     if (write_png_file(name, image, error))
-        fprintf(stderr, "scroller: the frame on screen is in %s\n", name);
+        report_line("the frame on screen is in " + std::string(name));
     else
-        fprintf(stderr, "scroller: %s\n", error.c_str());
+        report_line(error);
 }

@@ -1,8 +1,5 @@
 #include "frontends/desktop/display_window.h"
 
-#include <stdio.h>
-
-
 #include "frontends/desktop/lost_display.h"
 #include "frontends/desktop/picture_layout.h"
 #include "frontends/desktop/picture_presenter.h"
@@ -10,6 +7,7 @@
 #include "frontends/desktop/wayland_presenter.h"
 #include "frontends/desktop/window_surface_presenter.h"
 #include "frontends/desktop/x_server_presenter.h"
+#include "host/command_line.h"
 
 namespace {
 
@@ -102,7 +100,7 @@ void display_window::present(const display_snapshot &display)
     SDL_GetWindowSizeInPixels(window_, &output.width, &output.height);
     const int rows = letterbox_4_3(output).height;
     if (drawn_look(look_, rows) == picture_look::sharp) {
-        fprintf(stderr, "scroller: %s\n", crt_fallback_note(rows).text);
+        report_line(crt_fallback_note(rows).text);
         said_look_falls_back_ = true;
     }
 }

@@ -2,9 +2,12 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
-#include <stdio.h>
 #include <unistd.h>
 #include <wayland-client.h>
+
+#include <string>
+
+#include "host/command_line.h"
 
 namespace {
 
@@ -12,7 +15,7 @@ namespace {
 // handlers might: _exit.
 int connection_lost(Display *)
 {
-    fputs("scroller: lost the window: the connection to the X server ended\n", stderr);
+    report_line("lost the window: the connection to the X server ended");
     _exit(lost_display_exit_code);
 }
 
@@ -20,7 +23,7 @@ int request_failed(Display *display, XErrorEvent *event)
 {
     char reason[128] = "";
     XGetErrorText(display, event->error_code, reason, sizeof reason);
-    fprintf(stderr, "scroller: lost the window: the X server refused a request (%s)\n", reason);
+    report_line("lost the window: the X server refused a request (" + std::string(reason) + ")");
     _exit(lost_display_exit_code);
 }
 
@@ -39,6 +42,6 @@ void exit_if_the_wayland_connection_failed(SDL_Window *window)
     if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND ||
         wl_display_get_error(info.info.wl.display) == 0)
         return;
-    fputs("scroller: lost the window: the connection to the Wayland compositor ended\n", stderr);
+    report_line("lost the window: the connection to the Wayland compositor ended");
     _exit(lost_display_exit_code);
 }

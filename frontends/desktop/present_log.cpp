@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "host/command_line.h"
 #include "host/safe_output_file.h"
 
 namespace {
@@ -37,12 +38,12 @@ present_log::~present_log()
     safe_output_file out;
     std::string error;
     if (!out.open(path_, error)) {
-        fprintf(stderr, "scroller: %s\n", error.c_str());
+        report_line(error);
         return;
     }
     for (const entry &e : entries_)
         fprintf(out.stream(), "%lld %lld %lld\n", static_cast<long long>(e.frame), static_cast<long long>(e.due_ns),
                 static_cast<long long>(e.returned_ns));
     if (!out.commit(error))
-        fprintf(stderr, "scroller: %s\n", error.c_str());
+        report_line(error);
 }

@@ -17,6 +17,7 @@
 #include "frontends/desktop/keyboard.h"
 #include "frontends/desktop/picture_layout.h"
 #include "frontends/desktop/picture_scaler.h"
+#include "tests/support/lit_picture.h"
 
 namespace {
 

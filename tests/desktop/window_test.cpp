@@ -20,6 +20,7 @@
 #include "scroller/frame_loop.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
+#include "tests/support/lit_picture.h"
 #include "tests/support/png_picture.h"
 #include "tests/support/random_bytes.h"
 #include "tests/support/temporary_directory.h"

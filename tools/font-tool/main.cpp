@@ -51,16 +51,11 @@ const char usage[] =
     "Exit codes: 0 done, 1 a file can't be read or written, 2 bad usage, a source\n"
     "with a mistake, a file that is no font, or one larger than its format allows.\n";
 
-int report(int exit_code, const std::string &message)
-{
-    return report_failure(exit_code, message);
-}
-
 // A read that failed: 1 when the file can't be read, 2 when it is larger
 // than its format allows.
 int report_read(read_outcome outcome, const std::string &error)
 {
-    return report(outcome == read_outcome::too_large ? bad_input_exit_code : file_error_exit_code, error);
+    return report_failure(outcome == read_outcome::too_large ? bad_input_exit_code : file_error_exit_code, error);
 }
 
 int build(const std::string &source_path, const std::string &out_path)
@@ -79,7 +74,7 @@ int build(const std::string &source_path, const std::string &out_path)
         return bad_input_exit_code;
     }
     if (!replace_file(out_path, encode_font_file(bitmap), error))
-        return report(file_error_exit_code, error);
+        return report_failure(file_error_exit_code, error);
     return 0;
 }
 
@@ -94,11 +89,12 @@ int read_font(const std::string &font_path, font_bitmap &bitmap)
         outcome != read_outcome::read)
         return report_read(outcome, error);
     if (!is_png(bytes) && bytes.size() > largest_font_file)
-        return report(bad_input_exit_code, font_path + ": larger than the " + std::to_string(largest_font_file) +
-                                               " bytes a font file may have");
+        return report_failure(bad_input_exit_code, font_path + ": larger than the " +
+                                                       std::to_string(largest_font_file) +
+                                                       " bytes a font file may have");
     const bool decoded =
         is_png(bytes) ? decode_png_font(bytes, bitmap, error) : decode_font_file(bytes, bitmap, error);
-    return decoded ? 0 : report(bad_input_exit_code, font_path + ": " + error);
+    return decoded ? 0 : report_failure(bad_input_exit_code, font_path + ": " + error);
 }
 
 int dump(const std::string &font_path)
@@ -108,9 +104,9 @@ int dump(const std::string &font_path)
         return failed;
     std::string text, error;
     if (!write_glyph_source(bitmap, text, error))
-        return report(bad_input_exit_code, font_path + ": " + error);
+        return report_failure(bad_input_exit_code, font_path + ": " + error);
     if (fwrite(text.data(), 1, text.size(), stdout) != text.size() || fflush(stdout) != 0)
-        return report(file_error_exit_code, std::string("can't write standard output: ") + strerror(errno));
+        return report_failure(file_error_exit_code, std::string("can't write standard output: ") + strerror(errno));
     return 0;
 }
 
@@ -122,7 +118,7 @@ int export_png(const std::string &font_path, const std::string &out_path)
     std::vector<uint8_t> png;
     std::string error;
     if (!encode_png_font(bitmap, png, error) || !replace_file(out_path, png, error))
-        return report(file_error_exit_code, error);
+        return report_failure(file_error_exit_code, error);
     return 0;
 }
 
@@ -175,15 +171,15 @@ int run(const font_tool_options &options)
     // Writing over what it reads would lose the input to a half-made output
     // whenever the command fails.
     if (words.size() == 3 && same_file(words[1], words[2]))
-        return report(bad_input_exit_code, "'" + words[2] + "' names the file that " + words[0] + " reads");
+        return report_failure(bad_input_exit_code, "'" + words[2] + "' names the file that " + words[0] + " reads");
     // An interrupted build or export leaves no partial file behind.
     remove_partial_outputs_on_signals();
     try {
         return options.chosen->run(words);
     } catch (const std::bad_alloc &) {
-        return report(file_error_exit_code, "out of memory");
+        return report_failure(file_error_exit_code, "out of memory");
     } catch (const std::exception &failure) {
-        return report(file_error_exit_code, failure.what());
+        return report_failure(file_error_exit_code, failure.what());
     }
 }
 
