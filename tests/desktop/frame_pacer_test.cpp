@@ -399,7 +399,7 @@ TEST(frame_pacer, only_a_refresh_within_half_a_percent_of_the_vgas_is_its_rate)
     for (const rate_case &r : rates) {
         EXPECT_EQ(refresh_is_vga_rate(r.hz), r.vga) << r.hz;
     }
-    EXPECT_EQ(vga_frame_grid().start_ns(frames_in_a_run), vga_frame_start_ns(frames_in_a_run));
+    EXPECT_EQ(vga_frame_grid().start_ns(1136), 16'208'587'884) << "1136 x 800 x 449 / 25.175 MHz, rounded down";
     EXPECT_EQ(refresh_frame_grid(144).start_ns(144 * 7 + 1), 7'000'000'000 + 6'944'444);
 }
 

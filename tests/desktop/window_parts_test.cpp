@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <utility>
 
 #include "frontends/common/display_image.h"
 #include "frontends/common/vga_timing.h"
@@ -232,13 +233,13 @@ TEST(picture_scaler, draws_only_the_rows_the_changes_touch)
     display.memory[5 * 320 + 3] ^= 0xFF;
     for (int row : {5, 7, 30})
         display.snapshot.changes.rows[row] = true;
-    const std::vector<axis_tap> taps = sharp_axis_taps(vga_scan_lines, size.height);
+    // Row 5 is scan lines 85 to 101 and row 7 lines 119 to 135; at 720 rows
+    // a scan line is 1.8 shown rows, so they are rows 153 to 183 (183 blends
+    // line 101 with 102) and 214 (118 with 119) to 244 (135 with 136).
     std::vector<int> touching;
-    for (int y = 0; y < size.height; ++y) {
-        const int top = taps[y].first / 17, bottom = taps[y].second / 17;
-        if (top == 5 || top == 7 || (taps[y].weight != 0 && (bottom == 5 || bottom == 7)))
+    for (const auto &[first, last] : {std::pair{153, 183}, std::pair{214, 244}})
+        for (int y = first; y <= last; ++y)
             touching.push_back(y);
-    }
     EXPECT_EQ(draw(), touching);
     scaled_target whole(size);
     picture_scaler().draw(display.snapshot, size, packing, whole.bytes(), whole.pitch(), changed);

@@ -5,16 +5,18 @@
 
 #include <vector>
 
-#include "frontends/common/vga_timing.h"
 #include "frontends/web/page_directory.h"
 #include "frontends/web/page_keyboard.h"
 #include "frontends/web/page_pacer.h"
 #include "platform/pc.h"
-#include "scroller/frame_loop.h"
 
 namespace {
 
-constexpr int64_t run_frames = full_run_retraces;
+// Frame n of the VGA's starts n x 800 x 449 / 25 175 000 s after the first,
+// rounded down to the nanosecond: the times below are worked out from that,
+// not from the grid the pacer uses.
+constexpr int64_t run_frames = 1136; // a whole run's
+constexpr int64_t frame_1_ns = 14'268'123;
 
 TEST(vga_frames_begun_by, counts_the_frame_begun_at_each_boundary)
 {
@@ -25,13 +27,13 @@ TEST(vga_frames_begun_by, counts_the_frame_begun_at_each_boundary)
     const boundary cases[] = {
         {-1, 0},
         {0, 1},
-        {vga_frame_start_ns(1) - 1, 1},
-        {vga_frame_start_ns(1), 2},
-        {vga_frame_start_ns(1006), 1007},
-        {vga_cycle_ns - 1, 1007},
-        {vga_cycle_ns, 1008},
-        {vga_frame_start_ns(1'000'000) - 1, 1'000'000},
-        {vga_frame_start_ns(1'000'000), 1'000'001},
+        {frame_1_ns - 1, 1},
+        {frame_1_ns, 2},
+        {14'353'731'876, 1007},        // frame 1006
+        {14'368'000'000 - 1, 1007},    // frame 1007 is 14.368 s in, exactly
+        {14'368'000'000, 1008},
+        {14'268'123'138'033 - 1, 1'000'000},
+        {14'268'123'138'033, 1'000'001},
     };
     for (const boundary &c : cases)
         EXPECT_EQ(vga_frames_begun_by(c.elapsed_ns), c.frames) << c.elapsed_ns;
@@ -74,7 +76,7 @@ TEST(page_pacer, vga_rate_holds_the_grid_at_any_refresh)
         // No drift: the last frame shows at the first refresh at or after
         // its time on the grid.
         const int64_t last_refresh_ns = now_ns - static_cast<int64_t>(1e9 / d.refresh_hz);
-        const int64_t grid_ns = start_ns + vga_frame_start_ns(run_frames - 1);
+        const int64_t grid_ns = start_ns + 16'194'319'761; // frame 1135
         EXPECT_GE(last_refresh_ns, grid_ns);
         EXPECT_LT(last_refresh_ns - grid_ns, static_cast<int64_t>(1e9 / d.refresh_hz) + 1);
     }
@@ -100,8 +102,8 @@ TEST(page_pacer, comes_back_from_a_stall_where_the_clock_says_within_its_bound)
         int64_t frames_passed; // at the first refresh after it
     };
     const stall stalls[] = {
-        {vga_frame_start_ns(10), 10},     // a late refresh: the frames in between pass at once
-        {vga_frame_start_ns(300), 300},   // a tab in the background for seconds
+        {142'681'231, 10},     // frame 10: a late refresh, the frames in between pass at once
+        {4'280'436'941, 300},  // frame 300: a tab in the background for seconds
         {3'600'000'000'000, page_catch_up_limit},
     };
     for (const stall &s : stalls) {
@@ -123,7 +125,7 @@ TEST(page_pacer, starts_afresh_after_a_restart_or_a_change_of_rate)
     ASSERT_EQ(pacer.latest_due(0, 1), 1);
     pacer.restart(); // a pause of ten seconds
     EXPECT_EQ(pacer.latest_due(10'000'000'000, 2), 2);
-    EXPECT_EQ(pacer.latest_due(10'000'000'000 + vga_frame_start_ns(1) - 1, 3), 2) << "frame 3 isn't due yet";
+    EXPECT_EQ(pacer.latest_due(10'000'000'000 + frame_1_ns - 1, 3), 2) << "frame 3 isn't due yet";
     pacer.set_rate(page_rate::display);
     pacer.set_rate(page_rate::vga);
     EXPECT_EQ(pacer.latest_due(99'000'000'000, 3), 3);
