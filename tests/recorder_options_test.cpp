@@ -19,7 +19,9 @@ TEST(frame_list, parses_numbers_and_ranges_and_refuses_the_rest)
     for (auto [frame, member] : membership)
         EXPECT_EQ(list.contains(frame), member) << frame;
 
-    const char *bad[] = {"", "0", "a", "1,", ",1", "5-3", "1-", "-4", "1--2", "+3", "1 ,2", "99999999999999999999"};
+    // The empty forms first: no list, no item, a range without an end.
+    const char *bad[] = {"",    ",",  "1,",  ",1",   "1,,2", "-",  "1-",   "-4",   "1-,2",
+                         "0",   "a",  "5-3", "1--2", "+3",   "1 ,2", "99999999999999999999"};
     for (const char *text : bad) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(parse_frame_list(text, list, error));
@@ -43,7 +45,10 @@ TEST(key_schedule, sets_the_bios_bits_from_each_retrace_on)
     EXPECT_EQ(schedule.flags_after(4), 0);
     EXPECT_EQ(schedule.flags_after(5), 0x08);
 
-    const char *bad[] = {"", "ctrl", "0:", "0:shift", "0:ctrl+", "x:ctrl", "5:ctrl,5:alt", "5:ctrl,3:alt", "0:CTRL"};
+    // The empty forms first: no schedule, item, retrace, keys or key name.
+    const char *bad[] = {"",        ",",         "0:ctrl,",      ",0:ctrl",      "0:ctrl,,5:alt", ":",
+                         ":ctrl",   "0:",        "0:+",          "0:ctrl+",      "0:+ctrl",       "0:ctrl++alt",
+                         "ctrl",    "0:shift",   "x:ctrl",       "5:ctrl,5:alt", "5:ctrl,3:alt",  "0:CTRL"};
     for (const char *text : bad) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(parse_key_schedule(text, schedule, error));
@@ -84,20 +89,28 @@ TEST(record_options, every_option_in_every_form)
         {{"--fr", "1,16"}, "", frames_1_and_16},
         {{"--frames", "0"}, "bad frame list item \"0\"", nullptr, false},
         {{"--frames"}, "option '--frames' needs a value"},
+        {{"--frames", ""}, "option '--frames" + empty},
+        {{"--frames="}, "option '--frames" + empty},
+        {{"--frames", ","}, "bad frame list item \"\"", nullptr, false},
         {{"--f", "1"}, "option '--f' is ambiguous: --frames or --final-png"},
         {{"--final-png", "end.png"}, "", [](const record_options &o) { EXPECT_EQ(o.final_png, "end.png"); }},
         {{"--fi=end.png"}, "", [](const record_options &o) { EXPECT_EQ(o.final_png, "end.png"); }},
         {{"--final-png"}, "option '--final-png' needs a value"},
+        {{"--final-png="}, "option '--final-png" + empty},
         {{"--gif", "run.gif"}, "", [](const record_options &o) { EXPECT_EQ(o.gif, "run.gif"); }},
         {{"--gif", "-"}, "", [](const record_options &o) { EXPECT_EQ(o.gif, "-"); }},
         {{"--gif", ""}, "option '--gif" + empty},
         {{"--webp", "run.webp"}, "", [](const record_options &o) { EXPECT_EQ(o.webp, "run.webp"); }},
         {{"--w=run.webp"}, "", [](const record_options &o) { EXPECT_EQ(o.webp, "run.webp"); }},
         {{"--webp"}, "option '--webp' needs a value"},
+        {{"--webp", ""}, "option '--webp" + empty},
         {{"--keys", "0:ctrl+alt"}, "", [](const record_options &o) { EXPECT_EQ(o.keys.flags_after(0), 0x0C); }},
         {{"--keys=5:alt"}, "", [](const record_options &o) { EXPECT_EQ(o.keys.flags_after(5), 0x08); }},
         {{"--keys", "0:meta"}, "bad key schedule item \"0:meta\"", nullptr, false},
         {{"--keys"}, "option '--keys' needs a value"},
+        {{"--keys", ""}, "option '--keys" + empty},
+        {{"--keys="}, "option '--keys" + empty},
+        {{"--keys", "0:"}, "bad key schedule item \"0:\"", nullptr, false},
         {{"--quiet"}, "", [](const record_options &o) { EXPECT_TRUE(o.quiet); }},
         {{"--q"}, "", [](const record_options &o) { EXPECT_TRUE(o.quiet); }},
         {{"--quiet=yes"}, "option '--quiet' takes no value"},

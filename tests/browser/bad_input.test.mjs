@@ -33,6 +33,9 @@ test('address options it can\'t read are each named once, and the run goes on wi
     { query: '?rate=fast&pause=ten', said: ['rate: "fast" is not vga or display', 'pause: "ten" is not a frame number'] },
     { query: '?pause=' + junk(300), said: ['pause: 300 items are not frame numbers ("x0", "x1", "x2", …)'] },
     { query: '?pauze=5&PAUSE=5', said: ['2 unknown options "pauze", "PAUSE"'] },
+    // The empty forms: a list's empty items are no frames; an empty name is no name.
+    { query: '?pause=,5,,&rate=&look=', said: ['rate: "" is not vga or display', 'look: "" is not sharp or crt'],
+      pausesAt: 5 },
     // The first of a repeated option counts: the run pauses at 5.
     { query: '?pause=5&pause=10', said: ['pause: given 2 times, the first used'], pausesAt: 5 },
   ]) {
