@@ -2,9 +2,9 @@
 // tools around it read theirs (getopt_long: --name VALUE or --name=VALUE,
 // any unambiguous prefix of a name, -- before operands that begin with -),
 // -h or --help and --version answered, a bad command line said in one line
-// followed by the same hint in every program, and SIGPIPE ignored so that a
-// closed pipe or socket is a failed write the program handles, never a
-// silent death.
+// followed by the same hint in every program, and SIGPIPE and SIGXFSZ
+// ignored so that a closed pipe or socket, or the file size limit, is a
+// failed write the program handles, never a silent death.
 //
 //     struct my_options : standard_options { std::string out; };
 //     bool parse_my_options(int argc, char **argv, my_options &o, std::string &error)
@@ -62,8 +62,8 @@ struct host_program {
     const char *usage; // the --help text
 };
 
-// Sets the name that the reports below put first, and
-// ignores SIGPIPE. run_host_program does it.
+// Sets the name that the reports below put first, and ignores SIGPIPE and
+// SIGXFSZ. run_host_program does it.
 void begin_host_program(const host_program &program);
 
 // "NAME: message" on standard error.

@@ -242,6 +242,31 @@ TEST(safe_files, outputs_inputs_and_exit_codes)
          "ulimit -f 1; " + record + "--quiet --png frames", 4, "", "File too large",
          {{"font.dat", "file"}, {"frames", "directory"}},
          [](const fs::path &d) { EXPECT_EQ(sorted_file_names(d / "frames"), std::vector<std::string>{}); }},
+        // --png's folder is made with the folders above it, as mkdir -p
+        // makes them, through links to folders and nothing else; where a
+        // part can't be made, the ones made before it go again.
+        {"--png in folders not there yet", with_font(), record + "--quiet --png a//b/c/ --frames 2", 0, "", "",
+         {{"font.dat", "file"}, {"a", "directory"}},
+         [](const fs::path &d) {
+             EXPECT_EQ(sorted_file_names(d / "a" / "b" / "c"), std::vector<std::string>{"frame-00002.png"});
+         }},
+        {"--png through a link to a folder", with_font([](const fs::path &d) {
+             fs::create_directory(d / "there");
+             fs::create_symlink("there", d / "a");
+         }),
+         record + "--quiet --png a/b --frames 2", 0, "", "",
+         {{"font.dat", "file"}, {"a", "link"}, {"there", "directory"}},
+         [](const fs::path &d) {
+             EXPECT_EQ(sorted_file_names(d / "there" / "b"), std::vector<std::string>{"frame-00002.png"});
+         }},
+        {"--png under a FIFO", with_font([](const fs::path &d) { make_fifo(d / "a"); }),
+         record + "--quiet --png a/b", 4, "", "scroller-record: a is not a directory\n",
+         {{"font.dat", "file"}, {"a", "fifo"}}},
+        {"--png under a link to nothing", with_font([](const fs::path &d) { fs::create_symlink("nowhere", d / "a"); }),
+         record + "--quiet --png a/b", 4, "", "scroller-record: a is not a directory\n",
+         {{"font.dat", "file"}, {"a", "link"}}},
+        {"--png under a name too long", with_font(), record + "--quiet --png a/b/" + longest_name("n") + "n/c", 4, "",
+         "File name too long", {{"font.dat", "file"}}},
         {"font-tool build on a FIFO", [](const fs::path &d) { make_fifo(d / "font.dat"); },
          font_tool + "build '" GLYPH_SOURCE "' font.dat", 1, "", "can't write font.dat: it exists and is not",
          {{"font.dat", "fifo"}}},

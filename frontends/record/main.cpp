@@ -1,35 +1,20 @@
 // scroller-record: the scroller on a software PC, headless, at full speed.
-#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
-#include <string.h>
-#include <sys/stat.h>
 
 #include <string>
 
-#include "frontends/common/program_run.h"
-#include "host/safe_output_file.h"
-#include "frontends/record/options.h"
 #include "frontends/common/png_file.h"
+#include "frontends/common/program_run.h"
+#include "frontends/record/options.h"
 #include "frontends/record/output_names.h"
 #include "frontends/record/recorder_host.h"
+#include "host/output_folder.h"
+#include "host/safe_output_file.h"
 #include "platform/emulated/machine.h"
 #include "shell/font_loader.h"
 
 namespace {
-
-bool prepare_directory(const std::string &path, std::string &error)
-{
-    if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) {
-        struct stat status;
-        if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-            return true;
-        error = path + " is not a directory";
-        return false;
-    }
-    error = "can't create " + path + ": " + strerror(errno);
-    return false;
-}
 
 int record(const record_options &options)
 {
@@ -41,7 +26,7 @@ int record(const record_options &options)
     host.set_current_directory(directory);
     if (!check_output_names(options, directory, error))
         return report_failure(usage_error_exit_code, error);
-    if (!options.png_directory.empty() && !prepare_directory(options.png_directory, error))
+    if (!options.png_directory.empty() && !make_output_folder(options.png_directory, error))
         return report_failure(output_error_exit_code, error);
 
     // An interrupted run leaves no partial file behind.
