@@ -1,5 +1,6 @@
 // The desktop window that stands for the VGA monitor: the picture at 4:3,
-// sharp pixels, black bars around it, resizable, full screen on request.
+// pixels enlarged by whole multiples, black bars around it, resizable, full
+// screen on request.
 #pragma once
 
 #include <SDL.h>

@@ -1,7 +1,8 @@
 // The run as a lossless animated WebP with every frame the recorder takes,
 // each shown from its own retrace until the next frame taken: whole
 // milliseconds that keep the running total on the true time, 14 or 15 in
-// turn at the VGA's 70.086 Hz, so the 1136 frames take 16 209 ms.
+// turn at the VGA's 70.086 Hz, so the 1136 frames take 16 209 ms. A frame
+// the same as the one before adds to that one's time.
 #pragma once
 
 #include <stdint.h>
