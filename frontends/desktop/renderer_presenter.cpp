@@ -1,6 +1,5 @@
 #include "frontends/desktop/renderer_presenter.h"
 
-
 #include "frontends/common/crt_look.h"
 #include "frontends/common/display_image.h"
 #include "frontends/desktop/picture_layout.h"
