@@ -14,7 +14,7 @@ bool channel_of_mask(uint32_t mask, int &shift, int &bits)
 
 bool scaler_writes(const pixel_format &format)
 {
-    if (format.bytes != 2 && format.bytes != 4)
+    if (format.bytes != 1 && format.bytes != 2 && format.bytes != 4)
         return false;
     const int width = format.bytes * 8;
     uint32_t used = 0;

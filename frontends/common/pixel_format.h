@@ -1,8 +1,8 @@
-// How a front end's target stores a pixel: in 2 or 4 bytes, each colour
-// channel in a run of bits of its own. Windows give 16-bit (5-6-5, 5-5-5),
-// 24-bit (8 bits a channel in 32-bit pixels) and 30-bit (10 bits a channel)
-// ones; the page and the WebP encoder take 8 bits a channel in an order of
-// their own.
+// How a front end's target stores a pixel: in 1, 2 or 4 bytes, each colour
+// channel in a run of bits of its own. Windows give 8-bit (3-3-2), 16-bit
+// (5-6-5, 5-5-5), 24-bit (8 bits a channel in 32-bit pixels) and 30-bit (10
+// bits a channel) ones; the page and the WebP encoder take 8 bits a channel
+// in an order of their own.
 #pragma once
 
 #include <stdint.h>
@@ -34,7 +34,7 @@ struct pixel_format {
 // are one run of 1 to 16.
 bool channel_of_mask(uint32_t mask, int &shift, int &bits);
 
-// A format picture_scaler can write: 2 or 4 bytes, each channel 1 to 16 bits,
+// A format picture_scaler can write: 1, 2 or 4 bytes, each channel 1 to 16 bits,
 // within the pixel and apart from the others.
 bool scaler_writes(const pixel_format &format);
 

@@ -6,6 +6,7 @@
 #include "frontends/desktop/renderer_presenter.h"
 #include "frontends/desktop/wayland_presenter.h"
 #include "frontends/desktop/window_surface_presenter.h"
+#include "frontends/desktop/window_system.h"
 #include "frontends/desktop/x_server_presenter.h"
 #include "host/command_line.h"
 
@@ -52,8 +53,16 @@ bool display_window::open(const char *title, const std::function<bool(int refres
 {
     const pixel_size size = initial_window_size(usable_screen_size());
     title_ = title;
-    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    auto create = [&] {
+        return SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    };
+    window_ = create();
+    if (const unsigned long visual = x11_screen_visual_instead(window_)) {
+        SDL_DestroyWindow(window_);
+        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(visual).c_str());
+        window_ = create();
+    }
     if (window_ == nullptr) {
         error = SDL_GetError();
         return false;
@@ -65,21 +74,32 @@ bool display_window::open(const char *title, const std::function<bool(int refres
     const bool renderer_named = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
     const bool want_vsync = wants_vsync(refresh_hz());
     const std::vector<presenter_kind> order = presenter_order(renderer_named, want_vsync);
-    for (size_t i = 0; i < order.size(); ++i)
-        if (open_presenter(order[i], renderer_named, want_vsync, i + 1 == order.size()))
+    for (size_t i = 0; i < order.size(); ++i) {
+        std::string refusal;
+        if (open_presenter(order[i], renderer_named, want_vsync, i + 1 == order.size(), refusal))
             return true;
+        // No other way on an X server draws the picture better than its own
+        // drawing can: on a visual that can't, the picture is not shown,
+        // unless a renderer is asked for.
+        if (!refusal.empty() && !renderer_named) {
+            error = refusal;
+            screen_refused_ = true;
+            return false;
+        }
+    }
     error = SDL_GetError();
     return false;
 }
 
-bool display_window::open_presenter(presenter_kind kind, bool renderer_named, bool want_vsync, bool last_resort)
+bool display_window::open_presenter(presenter_kind kind, bool renderer_named, bool want_vsync, bool last_resort,
+                                    std::string &refusal)
 {
     switch (kind) {
     case presenter_kind::renderer:
         presenter_ = open_renderer_presenter(window_, {renderer_named, want_vsync, last_resort}, vsync_);
         break;
     case presenter_kind::x_server:
-        presenter_ = open_x_server_presenter(window_);
+        presenter_ = open_x_server_presenter(window_, refusal);
         break;
     case presenter_kind::wayland:
         presenter_ = open_wayland_presenter(window_);
@@ -94,15 +114,41 @@ bool display_window::open_presenter(presenter_kind kind, bool renderer_named, bo
 void display_window::present(const display_snapshot &display)
 {
     presenter_->present(display);
-    if (look_ != picture_look::crt || said_look_falls_back_)
+    say_if_the_look_falls_back();
+}
+
+pixel_size display_window::window_size() const
+{
+    pixel_size size = presenter_->window_size();
+    if (size.width <= 0 || size.height <= 0)
+        SDL_GetWindowSizeInPixels(window_, &size.width, &size.height);
+    return size;
+}
+
+void display_window::say_if_the_look_falls_back()
+{
+    if (look_ != picture_look::crt)
         return;
-    pixel_size output;
-    SDL_GetWindowSizeInPixels(window_, &output.width, &output.height);
-    const int rows = letterbox_4_3(output).height;
-    if (drawn_look(look_, rows) == picture_look::sharp) {
-        report_line(crt_fallback_note(rows).text);
-        said_look_falls_back_ = true;
+    if (!presenter_->draws_crt()) {
+        if (look_note_due_)
+            report_line("the crt look needs a screen of more than 8 bits a pixel; on this one it is sharp");
+        look_note_due_ = false;
+        return;
     }
+    const int rows = letterbox_4_3(window_size()).height;
+    if (full_screen_toggled_ && rows != rows_noted_) {
+        look_note_due_ = true;
+        full_screen_toggled_ = false;
+    }
+    rows_noted_ = rows;
+    if (drawn_look(look_, rows) == picture_look::crt) {
+        look_note_due_ = true;
+        return;
+    }
+    if (!look_note_due_)
+        return;
+    report_line(crt_fallback_note(rows).text);
+    look_note_due_ = false;
 }
 
 void display_window::set_look(picture_look look)
@@ -135,5 +181,6 @@ void display_window::exit_if_lost() const
 void display_window::toggle_fullscreen()
 {
     const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    full_screen_toggled_ = true;
     SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }

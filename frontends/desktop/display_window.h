@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontends/common/crt_look.h"
+#include "frontends/desktop/picture_layout.h"
 #include "platform/emulated/machine.h"
 
 // The ways a picture can reach the window, each in a file of its own.
@@ -51,7 +52,8 @@ public:
     // SDL's video is initialised. wants_vsync is asked, with the refresh of
     // the window's display (0 where unknown), whether presents should wait
     // for the display. Returns false with SDL's reason when no window can be
-    // opened.
+    // opened (with no window at all, or on a screen none can draw on:
+    // screen_refused() says which).
     bool open(const char *title, const std::function<bool(int refresh_hz)> &wants_vsync, std::string &error);
 
     // The refresh rate of the display the window is on, in whole hertz; 0
@@ -74,16 +76,31 @@ public:
     // The title says when the run is paused.
     void set_paused(bool paused);
 
+    // A window was made, but on an X screen whose visual none of the ways
+    // to draw can use: open's error names it.
+    bool screen_refused() const { return screen_refused_; }
+
     // Vsync was wanted and the renderer waits for it.
     bool paced_by_vsync() const { return vsync_; }
 
 private:
-    bool open_presenter(presenter_kind kind, bool renderer_named, bool want_vsync, bool last_resort);
+    bool open_presenter(presenter_kind kind, bool renderer_named, bool want_vsync, bool last_resort,
+                        std::string &refusal);
+    // The window's size as the picture is laid out for it.
+    pixel_size window_size() const;
+    // In the crt look, the note where the picture is sharp instead, once
+    // for each size it falls back at: the first, then after each picture
+    // drawn in the look, or a change of size that going full screen or back
+    // brought.
+    void say_if_the_look_falls_back();
 
     std::string title_;
     SDL_Window *window_ = nullptr;
     std::unique_ptr<picture_presenter> presenter_;
     bool vsync_ = false;
+    bool screen_refused_ = false;
     picture_look look_ = picture_look::sharp;
-    bool said_look_falls_back_ = false;
+    bool look_note_due_ = true;
+    bool full_screen_toggled_ = false; // the note is due again at the next size
+    int rows_noted_ = 0;               // the picture's height when last looked at
 };

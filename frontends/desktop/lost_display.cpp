@@ -1,12 +1,12 @@
 #include "frontends/desktop/lost_display.h"
 
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
 #include <string>
 
+#include "frontends/desktop/window_system.h"
 #include "host/command_line.h"
 
 namespace {
@@ -37,10 +37,8 @@ void exit_when_the_display_is_lost()
 
 void exit_if_the_wayland_connection_failed(SDL_Window *window)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND ||
-        wl_display_get_error(info.info.wl.display) == 0)
+    wayland_window_handles wayland;
+    if (!wayland_window_of(window, wayland) || wl_display_get_error(wayland.display) == 0)
         return;
     report_line("lost the window: the connection to the Wayland compositor ended");
     _exit(lost_display_exit_code);

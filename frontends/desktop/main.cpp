@@ -75,6 +75,8 @@ int run_in_a_window(const desktop_options &options)
             return_code = power_on_and_run_scroller(host);
             if (return_code == font_failure_return_code)
                 report_line(font_failure_hint(options.directory));
+        } else if (window.screen_refused()) {
+            return_code = report_failure(no_display_exit_code, error);
         } else {
             return_code = report_no_display(error);
         }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "frontends/common/crt_look.h"
+#include "frontends/desktop/picture_layout.h"
 #include "platform/emulated/machine.h"
 
 class picture_presenter {
@@ -14,4 +15,9 @@ public:
     virtual void set_look(picture_look look) = 0;
     // The window was resized, uncovered or switched to or from full screen.
     virtual void window_changed() {}
+    // The window's size the picture is laid out for, where the presenter
+    // knows it better than SDL; 0 by 0 where it doesn't.
+    virtual pixel_size window_size() const { return {}; }
+    // Whether the crt look is drawn where the window has room for it.
+    virtual bool draws_crt() const { return true; }
 };

@@ -81,6 +81,16 @@ std::vector<axis_tap> sharp_axis_taps(int source, int size)
     return taps;
 }
 
+void picture_scaler::use_colour_map(const uint32_t (&cells)[dac_entries], uint32_t black)
+{
+    if (!mapped_ || black != black_cell_)
+        drawn_ = false;
+    mapped_ = true;
+    black_cell_ = black;
+    std::copy(cells, cells + dac_entries, cells_);
+    std::copy(cells, cells + dac_entries, colours_);
+}
+
 void picture_scaler::scale_row(const display_snapshot &display, int top, int bottom, uint32_t weight, uint32_t *out)
 {
     // Blending the two rows before scaling across blends 320 pixels, not
@@ -156,7 +166,7 @@ void picture_scaler::scale_across(const uint32_t *upper, uint32_t *out) const
 void picture_scaler::source_colours(const display_snapshot &display, int row, uint32_t *colours) const
 {
     if (row < 0) {
-        std::fill_n(colours, pc::screen_width, scaled_.opaque);
+        std::fill_n(colours, pc::screen_width, mapped_ ? black_cell_ : scaled_.opaque);
         return;
     }
     const uint8_t *pixels = display.frame_buffer + row * pc::screen_width;
@@ -184,12 +194,18 @@ const std::vector<row_run> &picture_scaler::changed_runs(const display_snapshot 
         column_taps_ = sharp_axis_taps(pc::screen_width, size.width);
         whole_multiple_ = size.width % pc::screen_width == 0 ? size.width / pc::screen_width : 0;
         row_taps_ = sharp_axis_taps(vga_scan_lines, size.height);
+        if (mapped_)
+            for (std::vector<axis_tap> *taps : {&column_taps_, &row_taps_})
+                for (axis_tap &tap : *taps)
+                    tap = {tap.weight < 128 ? tap.first : tap.second, tap.weight < 128 ? tap.first : tap.second, 0};
         beams_.reset();
-        if (drawn_look(look_, size.height) == picture_look::crt)
+        if (!mapped_ && drawn_look(look_, size.height) == picture_look::crt)
             beams_ = std::make_unique<crt_beams>(size.height);
     }
     const bool every_row = !same_layout || display.changes.whole_picture();
-    if (every_row) {
+    if (every_row && mapped_) {
+        std::copy(cells_, cells_ + dac_entries, colours_);
+    } else if (every_row) {
         dac_pixel_table(display.dac, scaled_, colours_);
         if (beams_ != nullptr) {
             // Every byte through the table: the scaled channels are on byte
@@ -277,9 +293,12 @@ const void *picture_scaler::target_row()
     packed_.resize(static_cast<size_t>(size_.width) * format_.bytes);
     for (int x = 0; x < size_.width; ++x) {
         const uint32_t rgb = row_[static_cast<size_t>(x)];
-        const uint32_t pixel = format_.opaque | channel_tables_[0][rgb >> 16 & 0xFF] |
-                               channel_tables_[1][rgb >> 8 & 0xFF] | channel_tables_[2][rgb & 0xFF];
-        if (format_.bytes == 2) {
+        const uint32_t pixel = mapped_ ? rgb
+                                       : format_.opaque | channel_tables_[0][rgb >> 16 & 0xFF] |
+                                             channel_tables_[1][rgb >> 8 & 0xFF] | channel_tables_[2][rgb & 0xFF];
+        if (format_.bytes == 1) {
+            packed_[static_cast<size_t>(x)] = static_cast<uint8_t>(pixel);
+        } else if (format_.bytes == 2) {
             const uint16_t narrow = static_cast<uint16_t>(pixel);
             memcpy(&packed_[static_cast<size_t>(x) * 2], &narrow, 2);
         } else {

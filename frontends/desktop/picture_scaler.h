@@ -59,6 +59,14 @@ public:
         drawn_ = false;
     }
 
+    // The target's pixels are cells of a colour map (an 8-bit X screen's):
+    // each DAC entry's cell, and black's. A blend has no cell of its own, so
+    // the picture is drawn sharp, nearest neighbour on both axes, in either
+    // look. Given again whenever a cell changes; cells of entries the frame
+    // buffer has not shown yet may change without a redraw.
+    void use_colour_map(const uint32_t (&cells)[dac_entries], uint32_t black);
+    bool draws_sharp_only() const { return mapped_; }
+
     // The runs of shown rows, top to bottom, that may show something other
     // than the target holds from the snapshot drawn before: every row after
     // invalidate(), or for a new size or format. Each run is then drawn
@@ -104,6 +112,9 @@ private:
     int whole_multiple_ = 0;
     std::vector<axis_tap> row_taps_;    // from the picture's scan lines
     uint32_t colours_[dac_entries] = {}; // the DAC's, in the scaled format
+    bool mapped_ = false;                // the target's pixels are colour map cells
+    uint32_t cells_[dac_entries] = {};   // then each entry's cell
+    uint32_t black_cell_ = 0;
     picture_look look_ = picture_look::sharp;
     std::unique_ptr<crt_beams> beams_;  // in the crt look, for the shown height
     std::vector<uint32_t> lit_colours_; // the DAC's through each beam table, scaled, alpha clear

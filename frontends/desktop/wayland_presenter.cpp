@@ -1,6 +1,5 @@
 #include "frontends/desktop/wayland_presenter.h"
 
-#include <SDL_syswm.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include "frontends/desktop/buffer_rows.h"
 #include "frontends/desktop/picture_layout.h"
 #include "frontends/desktop/picture_scaler.h"
+#include "frontends/desktop/window_system.h"
 
 namespace {
 
@@ -209,11 +209,10 @@ const wl_registry_listener registry_listener = {
 
 std::unique_ptr<picture_presenter> open_wayland_presenter(SDL_Window *window)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND)
+    wayland_window_handles handles;
+    if (!wayland_window_of(window, handles))
         return nullptr;
-    wl_display *display = info.info.wl.display;
+    wl_display *display = handles.display;
     // The presenter's own queue: SDL's event loop reads the connection, and
     // the buffers' events wait there until the presenter looks.
     wl_event_queue *queue = wl_display_create_queue(display);
@@ -229,5 +228,5 @@ std::unique_ptr<picture_presenter> open_wayland_presenter(SDL_Window *window)
         wl_event_queue_destroy(queue);
         return nullptr;
     }
-    return std::make_unique<wayland_presenter>(window, display, info.info.wl.surface, queue, found.shm);
+    return std::make_unique<wayland_presenter>(window, display, handles.surface, queue, found.shm);
 }

@@ -9,9 +9,11 @@
 #include <SDL.h>
 
 #include <memory>
+#include <string>
 
 #include "frontends/desktop/picture_presenter.h"
 
-// Null where the window is not on an X server, or its pixels are not 16 or
-// 32 bits of true colour.
-std::unique_ptr<picture_presenter> open_x_server_presenter(SDL_Window *window);
+// Null where the window is not on an X server, or where its visual is not
+// one of 8-, 16- or 32-bit pixels of true colour, or 8-bit pixels through a
+// colour map (PseudoColor, StaticColor): then refusal names the visual.
+std::unique_ptr<picture_presenter> open_x_server_presenter(SDL_Window *window, std::string &refusal);

@@ -275,6 +275,7 @@ struct display_case {
     int depth;    // of the X screen
     bool wayland; // through weston, its output a window on that screen
     int exact;    // how far a channel may be off the recorder's: the screen's own precision
+    const char *visual = ""; // the class of the X screen's own visual, where not the server's choice
 };
 
 // For the test's name in a failure's message.
@@ -295,7 +296,7 @@ TEST_P(scroller_on_a_display, runs_the_whole_run_at_the_true_speed_showing_the_r
     const display_case &c = GetParam();
     x_session x;
     std::string why_not;
-    if (!x.start(why_not, c.depth))
+    if (!x.start(why_not, c.depth, "1280x1024", c.visual))
         GTEST_SKIP() << why_not;
     // Wayland's window is full screen on a wide output: the picture between
     // bars. X's opens at its first size.
@@ -348,16 +349,47 @@ TEST_P(scroller_on_a_display, runs_the_whole_run_at_the_true_speed_showing_the_r
     }
 }
 
-// 5 bits a channel at 16 bits: within 7 of the 8-bit value.
+// 5 bits a channel at 16 bits: within 7 of the 8-bit value; 2 (blue) at 8
+// bits of true colour, within 63. Through an 8-bit colour map each of the
+// program's colours has a cell of its own: exact.
 const display_case display_cases[] = {
     {"x_at_24_bits", 24, false, 0},
     {"x_at_16_bits", 16, false, 7},
     {"x_at_30_bits", 30, false, 0},
+    {"x_at_8_bits_through_a_colour_map", 8, false, 0, "PseudoColor"},
+    {"x_at_8_bits_of_true_colour", 8, false, 63, "TrueColor"},
     {"wayland", 24, true, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(screens, scroller_on_a_display, ::testing::ValuesIn(display_cases),
                          [](const ::testing::TestParamInfo<display_case> &info) { return info.param.name; });
+
+// A screen whose own visual shows no colours: one line that names it (not
+// "no display": there is one), and exit 3, with no renderer tried instead.
+TEST(scroller_on_a_grey_screen, says_which_visual_it_cant_draw_on_in_one_line_and_exits_3)
+{
+    struct grey_case {
+        const char *visual;
+        const char *named;
+    };
+    const grey_case cases[] = {{"StaticGray", "8-bit StaticGray"}, {"GrayScale", "8-bit GrayScale"}};
+    for (const grey_case &c : cases) {
+        SCOPED_TRACE(c.visual);
+        x_session x;
+        std::string why_not;
+        if (!x.start(why_not, 8, "1280x1024", c.visual))
+            GTEST_SKIP() << why_not;
+        const temporary_directory scratch("scroller-window");
+        write_random_font(scratch.path());
+        const run_result result =
+            run_to_end({.argv = {SCROLLER}, .directory = scratch.path(), .environment = scroller_environment(x.name())},
+                       20s);
+        EXPECT_EQ(result.exit_code, 3);
+        EXPECT_EQ(result.standard_error, std::string("scroller: the X screen's visual, ") + c.named +
+                                             ", is one the window can't draw on\n");
+        EXPECT_EQ(result.standard_output, "");
+    }
+}
 
 TEST(scroller_on_wayland, a_compositor_gone_under_the_window_is_one_line_and_exit_5)
 {

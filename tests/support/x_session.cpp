@@ -125,7 +125,7 @@ x_session::~x_session()
     server_.terminate(std::chrono::seconds(5));
 }
 
-bool x_session::start(std::string &why_not, int depth, const std::string &size)
+bool x_session::start(std::string &why_not, int depth, const std::string &size, const std::string &visual)
 {
     if (!program_on_path("Xvfb")) {
         why_not = "Xvfb is not installed (scripts/install-deps test installs it)";
@@ -136,8 +136,12 @@ bool x_session::start(std::string &why_not, int depth, const std::string &size)
         why_not = "no pipe for Xvfb's display number";
         return false;
     }
+    std::vector<std::string> argv = {SCROLLER_SCRIPTS "/xvfb-session", std::to_string(number_pipe[1]),
+                                     std::to_string(depth), size};
+    if (!visual.empty())
+        argv.push_back(visual);
     const bool started = server_.start({
-        .argv = {SCROLLER_SCRIPTS "/xvfb-session", std::to_string(number_pipe[1]), std::to_string(depth), size},
+        .argv = argv,
         .inherited_fd = number_pipe[1],
         // The server goes with the test, however the test ends.
         .signal_when_test_dies = SIGTERM,
@@ -212,10 +216,25 @@ rgb_image x_session::grab(x_window window)
     shot.height = attributes.height;
     shot.pixels.resize(static_cast<size_t>(shot.width) * shot.height * 3);
     const channel channels[3] = {channel(image->red_mask), channel(image->green_mask), channel(image->blue_mask)};
+    const int visual_class = attributes.visual->c_class;
+    std::vector<XColor> cells;
+    if (visual_class != TrueColor && visual_class != DirectColor) {
+        cells.resize(static_cast<size_t>(attributes.visual->map_entries));
+        for (size_t i = 0; i < cells.size(); ++i)
+            cells[i].pixel = i;
+        XQueryColors(display_, attributes.colormap, cells.data(), static_cast<int>(cells.size()));
+    }
     for (int y = 0; y < shot.height; ++y)
         for (int x = 0; x < shot.width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
             uint8_t *out = &shot.pixels[(static_cast<size_t>(y) * shot.width + x) * 3];
+            if (!cells.empty()) {
+                const XColor &cell = cells[std::min<size_t>(pixel, cells.size() - 1)];
+                out[0] = static_cast<uint8_t>(cell.red >> 8);
+                out[1] = static_cast<uint8_t>(cell.green >> 8);
+                out[2] = static_cast<uint8_t>(cell.blue >> 8);
+                continue;
+            }
             for (int c = 0; c < 3; ++c)
                 out[c] = channels[c].eight_bits(pixel);
         }
@@ -227,6 +246,14 @@ void x_session::resize(x_window window, unsigned width, unsigned height)
 {
     XMoveResizeWindow(display_, window, 0, 0, width, height);
     XSync(display_, False);
+}
+
+std::optional<std::pair<int, int>> x_session::size_of(x_window window)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, window, &attributes))
+        return std::nullopt;
+    return std::pair{attributes.width, attributes.height};
 }
 
 void x_session::move_pointer(x_window window, int x, int y)

@@ -29,9 +29,11 @@ public:
     x_session &operator=(const x_session &) = delete;
 
     // Starts Xvfb, its screen `depth` bits a pixel and `size` pixels
-    // ("WIDTHxHEIGHT"), and connects to it;
-    // false, with the reason in why_not, when it can't.
-    bool start(std::string &why_not, int depth = 24, const std::string &size = "1280x1024");
+    // ("WIDTHxHEIGHT"), its own visual of the class named (Xlib's names:
+    // "PseudoColor", "TrueColor"...; the server's choice where empty), and
+    // connects to it; false, with the reason in why_not, when it can't.
+    bool start(std::string &why_not, int depth = 24, const std::string &size = "1280x1024",
+               const std::string &visual = "");
     // ":N", for DISPLAY.
     const std::string &name() const { return name_; }
 
@@ -44,7 +46,8 @@ public:
 
     // 8 bits a channel, whatever the screen's depth: a channel of fewer
     // bits has its top bits repeated into the bottom, one of more is
-    // rounded to the nearest.
+    // rounded to the nearest; a pixel of a colour map's visual is its
+    // cell's colour in the window's map, to 8 bits.
     rgb_image grab(x_window window);
     // To the screen's corner too: only a window wholly on screen can be
     // grabbed.
@@ -53,6 +56,9 @@ public:
     void move_pointer(x_window window, int x, int y);
     // What a window manager sends when the close button is pressed.
     void press_close_button(x_window window);
+
+    // The window's size as the server has it.
+    std::optional<std::pair<int, int>> size_of(x_window window);
 
     // The keyboard through XTEST, as a person at it, by xdotool's key names.
     // The keys go to the window with the focus.
