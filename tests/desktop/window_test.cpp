@@ -269,6 +269,42 @@ TEST_F(scroller_window, shows_the_recorders_picture_at_4_3_with_sharp_pixels_let
     }
 }
 
+// With no window manager to grant full screen (a bare X server, a kiosk),
+// the window keeps its size: the picture is laid out for the size the
+// server gives it, after the key and after the key again.
+TEST_F(scroller_window, full_screen_asked_for_where_nothing_grants_it_keeps_the_picture_laid_out_for_the_window)
+{
+    if (!program_on_path("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps test installs it)";
+    for (const char *key : {"F11", "alt+Return"}) {
+        SCOPED_TRACE(key);
+        start_program();
+        usleep(700'000);
+        const double before = seconds_now();
+        rgb_image shots[2];
+        for (rgb_image &shot : shots) {
+            ASSERT_TRUE(x.press(key));
+            usleep(500'000);
+            shot = x.grab(window);
+        }
+        const double after = seconds_now();
+        ASSERT_TRUE(program.running()) << "ended early: " << program.standard_error();
+        program.stop();
+        const auto [first_frame, last_frame] = frames_shown_between(started, before, after);
+        const std::vector<recorded_frame> frames = record_frames(directory, first_frame, last_frame);
+        ASSERT_EQ(static_cast<int>(frames.size()), last_frame - first_frame + 1);
+        for (const rgb_image &shot : shots) {
+            ASSERT_EQ(shot.width, 960);
+            ASSERT_EQ(shot.height, 720);
+            const picture_match match = best_match(shot, {0, 0, 960, 720}, frames);
+            EXPECT_GT(match.samples, 100'000);
+            EXPECT_EQ(match.sample_misses, 0) << "best frame " << match.frame;
+            EXPECT_GT(match.exact_share, 0.97) << "blurred: best frame " << match.frame;
+        }
+        usleep(100'000); // the window gone before the next one is looked for
+    }
+}
+
 // The screens people have: X at each depth it offers, and Wayland itself.
 struct display_case {
     const char *name;
