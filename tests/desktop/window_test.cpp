@@ -619,6 +619,63 @@ TEST(scroller_crt_look, full_screen_at_2560_by_1440_each_row_is_the_shared_looks
     }
 }
 
+// The note is said for each size the look falls back at: again after the
+// window has had room for the look, and after going full screen (here
+// granted as a window manager would, by a new size), but not for a resize
+// that stays below the line.
+TEST(scroller_crt_look, the_note_is_said_again_for_each_crossing_of_the_1200_row_line_and_after_full_screen)
+{
+    if (!program_on_path("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed (scripts/install-deps test installs it)";
+    x_session x;
+    std::string why_not;
+    if (!x.start(why_not, 24, "2560x1440"))
+        GTEST_SKIP() << why_not;
+    const temporary_directory scratch("scroller-crt");
+    write_random_font(scratch.path());
+    child_process program;
+    ASSERT_TRUE(program.start({.argv = {SCROLLER, "--look", "crt"},
+                               .directory = scratch.path(),
+                               .environment = scroller_environment(x.name())}))
+        << program.error();
+    const std::optional<x_window> window = x.wait_for_window("scroller", 10s);
+    ASSERT_TRUE(window) << program.standard_error();
+    usleep(500'000);
+    auto note = [](int rows) {
+        return "scroller: the crt look needs a picture 1200 pixels high or more; at " + std::to_string(rows) +
+               " it is sharp\n";
+    };
+    struct step {
+        const char *name;
+        const char *key; // pressed first, where not null
+        unsigned width, height;
+        std::string said; // what standard error gains
+    };
+    const step steps[] = {
+        {"room for the look", nullptr, 1920, 1440, ""},
+        {"back below the line", nullptr, 1200, 720, note(720)},
+        {"smaller, still below", nullptr, 1000, 750, ""},
+        {"full screen, granted below the line", "F11", 1280, 960, note(960)},
+        {"above and back again", nullptr, 1600, 1200, ""},
+        {"back below once more", nullptr, 800, 600, note(600)},
+    };
+    std::string said = program.standard_error();
+    EXPECT_EQ(said, note(720)) << "as the window opens";
+    for (const step &s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.key != nullptr) {
+            ASSERT_TRUE(x.press(s.key));
+        }
+        x.resize(*window, s.width, s.height);
+        usleep(400'000);
+        ASSERT_TRUE(program.running()) << program.standard_error();
+        const std::string now = program.standard_error();
+        EXPECT_EQ(now.substr(said.size()), s.said);
+        said = now;
+    }
+    program.terminate(3s);
+}
+
 TEST_F(scroller_window, the_close_button_and_signals_end_it_at_once_with_0)
 {
     struct ending {
