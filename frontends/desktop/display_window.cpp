@@ -1,5 +1,7 @@
 #include "frontends/desktop/display_window.h"
 
+#include <string.h>
+
 #include "frontends/desktop/lost_display.h"
 #include "frontends/desktop/picture_layout.h"
 #include "frontends/desktop/picture_presenter.h"
@@ -73,7 +75,11 @@ bool display_window::open(const char *title, const std::function<bool(int refres
 
     const bool renderer_named = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
     const bool want_vsync = wants_vsync(refresh_hz());
-    const std::vector<presenter_kind> order = presenter_order(renderer_named, want_vsync);
+    // On Wayland the compositor's frame callbacks pace the window's own
+    // presenter as vsync would: no renderer is needed for it.
+    const char *driver = SDL_GetCurrentVideoDriver();
+    const bool on_wayland = driver != nullptr && strcmp(driver, "wayland") == 0;
+    const std::vector<presenter_kind> order = presenter_order(renderer_named, want_vsync && !on_wayland);
     for (size_t i = 0; i < order.size(); ++i) {
         std::string refusal;
         if (open_presenter(order[i], renderer_named, want_vsync, i + 1 == order.size(), refusal))
@@ -102,7 +108,8 @@ bool display_window::open_presenter(presenter_kind kind, bool renderer_named, bo
         presenter_ = open_x_server_presenter(window_, refusal);
         break;
     case presenter_kind::wayland:
-        presenter_ = open_wayland_presenter(window_);
+        presenter_ = open_wayland_presenter(window_, want_vsync);
+        vsync_ = want_vsync && presenter_ != nullptr;
         break;
     case presenter_kind::window_surface:
         presenter_ = open_window_surface_presenter(window_);

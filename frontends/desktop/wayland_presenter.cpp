@@ -1,5 +1,6 @@
 #include "frontends/desktop/wayland_presenter.h"
 
+#include <poll.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -21,13 +22,21 @@ constexpr pixel_format buffer_format{};
 // Enough that one is nearly always free: the compositor lets a buffer go
 // once the next one is up.
 constexpr size_t buffers_at_most = 3;
+// Paced by the compositor, how long a present waits for its word at most:
+// it says nothing while the window is hidden, and the run goes on.
+constexpr int longest_wait_ms = 250;
 
 class wayland_presenter : public picture_presenter {
 public:
     wayland_presenter(SDL_Window *window, wl_display *display, wl_surface *surface, wl_event_queue *queue,
-                      wl_shm *shm)
-        : window_(window), display_(display), surface_(surface), queue_(queue), shm_(shm)
+                      wl_shm *shm, bool paced)
+        : window_(window), display_(display), surface_(surface), queue_(queue), shm_(shm), paced_(paced)
     {
+        // The frame callbacks come to this presenter's queue.
+        if (paced_) {
+            surface_on_queue_ = static_cast<wl_surface *>(wl_proxy_create_wrapper(surface_));
+            wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(surface_on_queue_), queue_);
+        }
     }
     ~wayland_presenter() override;
 
@@ -51,6 +60,11 @@ private:
     buffer *free_buffer();
     bool add_buffer();
     void release_buffers();
+    // Paced: until the compositor says it is time for the next frame (the
+    // frame callback of the last commit), or longest_wait_ms.
+    void wait_for_the_compositor();
+    // Paced: the commit asks for the callback that says when to draw next.
+    void ask_for_the_next_frame();
 
     SDL_Window *window_;
     wl_display *display_; // SDL's connection
@@ -66,6 +80,16 @@ private:
     picture_scaler scaler_;
     bool redraw_all_ = true;
     std::vector<line_span> drawn_; // the rows of the picture drawn this time
+    bool paced_;                          // each present waits for the compositor's frame callback
+    wl_surface *surface_on_queue_ = nullptr; // the surface, its callbacks on queue_
+    wl_callback *next_frame_ = nullptr;   // asked for and not yet said
+};
+
+const wl_callback_listener frame_listener = {
+    [](void *data, wl_callback *callback, uint32_t) {
+        wl_callback_destroy(callback);
+        *static_cast<wl_callback **>(data) = nullptr;
+    },
 };
 
 const wl_buffer_listener buffer_listener = {
@@ -74,6 +98,10 @@ const wl_buffer_listener buffer_listener = {
 
 wayland_presenter::~wayland_presenter()
 {
+    if (next_frame_ != nullptr)
+        wl_callback_destroy(next_frame_);
+    if (surface_on_queue_ != nullptr)
+        wl_proxy_wrapper_destroy(surface_on_queue_);
     release_buffers();
     wl_shm_destroy(shm_);
     wl_display_flush(display_);
@@ -137,8 +165,42 @@ wayland_presenter::buffer *wayland_presenter::free_buffer()
     return nullptr;
 }
 
+void wayland_presenter::wait_for_the_compositor()
+{
+    wl_display_dispatch_queue_pending(display_, queue_);
+    const uint64_t deadline = SDL_GetTicks64() + longest_wait_ms;
+    while (next_frame_ != nullptr) {
+        // What SDL's event loop has not read yet is read here; its own
+        // events wait on its queue for it.
+        if (wl_display_prepare_read_queue(display_, queue_) != 0) {
+            wl_display_dispatch_queue_pending(display_, queue_);
+            continue;
+        }
+        wl_display_flush(display_);
+        const uint64_t now = SDL_GetTicks64();
+        pollfd readable{wl_display_get_fd(display_), POLLIN, 0};
+        if (now >= deadline || poll(&readable, 1, static_cast<int>(deadline - now)) <= 0) {
+            wl_display_cancel_read(display_);
+            return;
+        }
+        if (wl_display_read_events(display_) < 0)
+            return;
+        wl_display_dispatch_queue_pending(display_, queue_);
+    }
+}
+
+void wayland_presenter::ask_for_the_next_frame()
+{
+    if (!paced_ || next_frame_ != nullptr)
+        return;
+    next_frame_ = wl_surface_frame(surface_on_queue_);
+    wl_callback_add_listener(next_frame_, &frame_listener, &next_frame_);
+}
+
 void wayland_presenter::present(const display_snapshot &display)
 {
+    if (paced_)
+        wait_for_the_compositor();
     pixel_size output;
     SDL_GetWindowSizeInPixels(window_, &output.width, &output.height);
     if (output.width != output_.width || output.height != output_.height) {
@@ -162,9 +224,15 @@ void wayland_presenter::present(const display_snapshot &display)
                        static_cast<size_t>(area.x) * buffer_format.bytes;
     scaler_.draw(display, {area.width, area.height}, buffer_format, picture, stride_, drawn_);
     // Nothing changed: the picture up is the picture, and this buffer keeps
-    // what it had.
-    if (!whole && drawn_.empty())
+    // what it had; paced, the compositor is still asked when to go on.
+    if (!whole && drawn_.empty()) {
+        if (paced_ && next_frame_ == nullptr) {
+            ask_for_the_next_frame();
+            wl_surface_commit(surface_);
+            wl_display_flush(display_);
+        }
         return;
+    }
     for (const line_span &rows : rows_.drawn(target->index, drawn_, area.y))
         if (newest_ != nullptr && newest_ != target)
             memcpy(target->memory + static_cast<size_t>(rows.first) * stride_,
@@ -185,6 +253,7 @@ void wayland_presenter::present(const display_snapshot &display)
     else
         for (const line_span &rows : drawn_)
             damage(area.x, area.y + rows.first, area.width, rows.count);
+    ask_for_the_next_frame();
     wl_surface_commit(surface_);
     target->busy = true;
     newest_ = target;
@@ -207,7 +276,7 @@ const wl_registry_listener registry_listener = {
 
 } // namespace
 
-std::unique_ptr<picture_presenter> open_wayland_presenter(SDL_Window *window)
+std::unique_ptr<picture_presenter> open_wayland_presenter(SDL_Window *window, bool paced)
 {
     wayland_window_handles handles;
     if (!wayland_window_of(window, handles))
@@ -228,5 +297,5 @@ std::unique_ptr<picture_presenter> open_wayland_presenter(SDL_Window *window)
         wl_event_queue_destroy(queue);
         return nullptr;
     }
-    return std::make_unique<wayland_presenter>(window, display, handles.surface, queue, found.shm);
+    return std::make_unique<wayland_presenter>(window, display, handles.surface, queue, found.shm, paced);
 }

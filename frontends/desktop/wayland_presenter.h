@@ -12,5 +12,7 @@
 #include "frontends/desktop/picture_presenter.h"
 
 // Null where the window is not on a Wayland compositor, or the compositor
-// shares no memory.
-std::unique_ptr<picture_presenter> open_wayland_presenter(SDL_Window *window);
+// shares no memory. Paced, each present first waits for the compositor to
+// say it is time for the next frame (its frame callback), as a present
+// with vsync waits for the display.
+std::unique_ptr<picture_presenter> open_wayland_presenter(SDL_Window *window, bool paced);

@@ -312,6 +312,7 @@ struct display_case {
     bool wayland; // through weston, its output a window on that screen
     int exact;    // how far a channel may be off the recorder's: the screen's own precision
     const char *visual = ""; // the class of the X screen's own visual, where not the server's choice
+    frame_rate rate = frame_rate::vga;
 };
 
 // For the test's name in a failure's message.
@@ -322,9 +323,9 @@ void PrintTo(const display_case &c, std::ostream *out)
 
 class scroller_on_a_display : public ::testing::TestWithParam<display_case> {};
 
-// From the start of the process to its exit: a run at the true speed, and
-// the time SDL takes to open a window, with room for a busy machine.
-constexpr double run_seconds = vga_frame_start_ns(full_run_retraces) * 1e-9;
+// From the start of the process to its exit: a run at the true speed (or
+// the display's), and the time SDL takes to open a window, with room for a
+// busy machine.
 constexpr double opening_allowance_seconds = 2.0;
 
 TEST_P(scroller_on_a_display, runs_the_whole_run_at_the_true_speed_showing_the_recorders_picture)
@@ -347,9 +348,19 @@ TEST_P(scroller_on_a_display, runs_the_whole_run_at_the_true_speed_showing_the_r
         const std::vector<environment_change> wayland = weston.client_environment();
         environment.insert(environment.end(), wayland.begin(), wayland.end());
     }
+    // At the display's rate, the window's log of its presents gives each
+    // frame's due time: weston's output says 60 Hz.
+    const bool displays_rate = c.rate == frame_rate::display;
+    const fs::path log = scratch.path() / "presents";
+    if (displays_rate)
+        environment.push_back({"SCROLLER_PRESENT_LOG", log.string()});
+    const frame_grid grid = displays_rate ? refresh_frame_grid(60) : vga_frame_grid();
+    const double run_seconds = grid.start_ns(full_run_retraces) * 1e-9;
     child_process program;
     const double started = seconds_now();
-    ASSERT_TRUE(program.start({.argv = {SCROLLER}, .directory = scratch.path(), .environment = environment}))
+    ASSERT_TRUE(program.start({.argv = {SCROLLER, "--rate", displays_rate ? "display" : "vga"},
+                               .directory = scratch.path(),
+                               .environment = environment}))
         << program.error();
 
     std::optional<x_window> window = c.wayland ? weston.output() : x.wait_for_window("scroller", 10s);
@@ -364,8 +375,20 @@ TEST_P(scroller_on_a_display, runs_the_whole_run_at_the_true_speed_showing_the_r
         std::chrono::milliseconds(static_cast<int>((run_seconds + opening_allowance_seconds + 5) * 1000)));
     const double wall = seconds_now() - started;
     EXPECT_EQ(exit_code, 0) << program.standard_error();
-    EXPECT_GE(wall, run_seconds - 0.01) << "faster than the VGA";
-    EXPECT_LT(wall, run_seconds + opening_allowance_seconds) << "slower than the VGA";
+    EXPECT_GE(wall, run_seconds - 0.01) << "faster than the VGA or the display";
+    EXPECT_LT(wall, run_seconds + opening_allowance_seconds) << "slower than the VGA or the display";
+    if (displays_rate) {
+        // A frame for each time the compositor says to draw the next, few
+        // of them dropped.
+        std::istringstream lines(read_whole(log));
+        int64_t frame, due_ns, shown_ns, previous = 0, presented = 0;
+        while (lines >> frame >> due_ns >> shown_ns) {
+            EXPECT_GT(frame, previous);
+            previous = frame;
+            ++presented;
+        }
+        EXPECT_GE(presented, full_run_retraces * 9 / 10);
+    }
 
     const area picture = c.wayland ? area{120, 0, 960, 720} : area{0, 0, 960, 720};
     ASSERT_EQ(shot.width, c.wayland ? output_width : 960);
@@ -395,6 +418,7 @@ const display_case display_cases[] = {
     {"x_at_8_bits_through_a_colour_map", 8, false, 0, "PseudoColor"},
     {"x_at_8_bits_of_true_colour", 8, false, 63, "TrueColor"},
     {"wayland", 24, true, 0},
+    {"wayland_at_the_displays_rate", 24, true, 0, "", frame_rate::display},
 };
 
 INSTANTIATE_TEST_SUITE_P(screens, scroller_on_a_display, ::testing::ValuesIn(display_cases),

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/support/files.h"
+
 namespace test_support {
 
 namespace {
@@ -26,9 +28,16 @@ bool weston_session::start(x_session &x, int width, int height, std::string &why
     }
     // Wayland refuses a runtime directory others can enter.
     chmod(runtime_.path().c_str(), 0700);
+    // The x11 backend ends each frame on a 10 ms timer and begins the next
+    // a refresh less the repaint window after it: with the default window
+    // of 7 ms its frames come every 19.7 ms, with one of 10 at the 60 Hz it
+    // says its output refreshes at.
+    const std::filesystem::path config = runtime_.path() / "weston.ini";
+    write_whole(config, "[core]\nrepaint-window=10\n");
     const bool started = server_.start({
-        .argv = {"weston", "--backend=x11-backend.so", "--shell=kiosk-shell.so", "--use-pixman", "--idle-time=0",
-                 "--socket=" + socket_, "--width=" + std::to_string(width), "--height=" + std::to_string(height)},
+        .argv = {"weston", "--config=" + config.string(), "--backend=x11-backend.so", "--shell=kiosk-shell.so",
+                 "--use-pixman", "--idle-time=0", "--socket=" + socket_, "--width=" + std::to_string(width),
+                 "--height=" + std::to_string(height)},
         .environment = {{"DISPLAY", x.name()},
                         {"WAYLAND_DISPLAY", std::nullopt},
                         {"XDG_RUNTIME_DIR", runtime_.path().string()}},
