@@ -2,7 +2,7 @@
 running SCROLLER.COM at its default settings in another: wall time and the
 share of it the process spends on a CPU. Then the window on 16- and 24-bit
 screens side by side, at its opening size and filling a 2560 × 1440 screen,
-and on Wayland beside X."""
+and on Wayland beside X, at the VGA's rate and at the display's."""
 
 import os
 import shutil
@@ -19,6 +19,9 @@ RUNS = 3
 WALL_TOLERANCE = 0.005
 CPU_TARGET = 0.015
 CPU_RATIO_TARGET = 8.0
+# --rate display on Wayland, paced by the compositor, against --rate vga.
+DISPLAY_RATE_CPU_TARGET = 2.0
+WESTON_REFRESH_HZ = 60
 CPU_TARGET_TEXT = "< %g %%" % (CPU_TARGET * 100)
 CPU_BOTH_TARGETS_TEXT = "%s, ≥ %g × less than DOSBox" % (CPU_TARGET_TEXT, CPU_RATIO_TARGET)
 RUN_TIMEOUT = 60.0
@@ -113,16 +116,23 @@ def depth_rows(build, progress):
 class NestedWeston:
     """A weston of its own, its output a window on an Xvfb (its headless
     backend offers no seat, which SDL 2 needs), every window made full
-    screen on its output of `size` by its kiosk shell."""
+    screen on its output of `size` by its kiosk shell. Its x11 backend ends
+    each frame on a 10 ms timer and begins the next a refresh less the
+    repaint window after: a window of 10 ms makes its frames come at the
+    60 Hz it says it refreshes at (at its default 7, every 19.7 ms)."""
 
     def __init__(self, display, work, size):
         self.runtime = tempfile.mkdtemp(prefix="wayland-", dir=work)
         os.chmod(self.runtime, 0o700)
         self.socket = "scroller-bench"
+        config = os.path.join(self.runtime, "weston.ini")
+        with open(config, "w") as ini:
+            ini.write("[core]\nrepaint-window=10\n")
         environment = dict(os.environ, DISPLAY=display.name, XDG_RUNTIME_DIR=self.runtime)
         environment.pop("WAYLAND_DISPLAY", None)
         self.server = subprocess.Popen(
-            ["weston", "--backend=x11-backend.so", "--shell=kiosk-shell.so", "--use-pixman", "--idle-time=0",
+            ["weston", "--config=" + config, "--backend=x11-backend.so", "--shell=kiosk-shell.so", "--use-pixman",
+             "--idle-time=0",
              "--socket=" + self.socket, "--width=%d" % size[0], "--height=%d" % size[1]],
             env=environment, stdin=subprocess.DEVNULL, stdout=open(os.path.join(work, "weston.log"), "wb"),
             stderr=subprocess.STDOUT, start_new_session=True)
@@ -141,17 +151,22 @@ class NestedWeston:
 
 
 def wayland_beside_x(build, work):
-    """A run on Wayland and one on X at 24 bits, both at 960 × 720, at the
-    same time: (Wayland's Timed, X's Timed)."""
+    """A run on Wayland at the VGA's rate, one on another weston at the
+    display's, and one on X at 24 bits, all at 960 × 720, at the same time:
+    (Wayland's Timed, Wayland's at the display's rate, X's Timed)."""
     program, font = os.path.join(build, "scroller"), os.path.join(build, "font.dat")
     with VirtualDisplay(os.path.join(work, "xvfb-wayland.log")) as weston_display, \
+            VirtualDisplay(os.path.join(work, "xvfb-wayland-display.log")) as display_rate_display, \
             VirtualDisplay(os.path.join(work, "xvfb-x.log")) as x_display:
         weston = NestedWeston(weston_display, work, (960, 720))
+        display_rate_weston = NestedWeston(display_rate_display, work, (960, 720))
         try:
             runs = []
-            for display, more in ((weston_display, weston.client_environment()), (x_display, {})):
+            for display, more, rate in ((weston_display, weston.client_environment(), "vga"),
+                                        (display_rate_display, display_rate_weston.client_environment(), "display"),
+                                        (x_display, {}, "vga")):
                 folder = tempfile.mkdtemp(prefix="desktop-", dir=work)
-                process = desktop_run(program, font, display, folder, more)
+                process = desktop_run(program, font, display, folder, more, ["--rate", rate])
                 runs.append(process)
             results = []
             for process in runs:
@@ -165,31 +180,48 @@ def wayland_beside_x(build, work):
             return results
         finally:
             weston.close()
+            display_rate_weston.close()
 
 
 def wayland_rows(build, progress, ideal, ideal_text):
     wall_measure = "Desktop on Wayland (weston in Xvfb, 960 × 720): wall of a full run"
     cpu_measure = "Desktop on Wayland (weston in Xvfb, 960 × 720): CPU time as a share of wall"
+    display_wall_measure = "Desktop on Wayland, --rate display (weston in Xvfb, 960 × 720): wall of a full run"
+    display_cpu_measure = "Desktop on Wayland, --rate display (weston in Xvfb, 960 × 720): CPU time of a full run"
     if not shutil.which("weston"):
         return [skipped(wall_measure, "weston is not installed", "within 0.5 %"),
-                skipped(cpu_measure, "weston is not installed")]
+                skipped(cpu_measure, "weston is not installed"),
+                skipped(display_wall_measure, "weston is not installed", "within 0.5 %"),
+                skipped(display_cpu_measure, "weston is not installed", "≤ %g × --rate vga's" % DISPLAY_RATE_CPU_TARGET)]
     work = tempfile.mkdtemp(prefix="scroller-bench-wayland-")
-    wayland, x = [], []
+    wayland, at_display_rate, x = [], [], []
     try:
         for run in range(RUNS):
-            progress("desktop on Wayland beside X: run %d of %d" % (run + 1, RUNS))
-            on_wayland, on_x = wayland_beside_x(build, work)
+            progress("desktop on Wayland at both rates beside X: run %d of %d" % (run + 1, RUNS))
+            on_wayland, on_wayland_at_display_rate, on_x = wayland_beside_x(build, work)
             wayland.append(on_wayland)
+            at_display_rate.append(on_wayland_at_display_rate)
             x.append(on_x)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     wall = median([r.wall for r in wayland])
     share, x_share = median([r.cpu_share for r in wayland]), median([r.cpu_share for r in x])
     runs = "%d runs" % RUNS
+    facts = program_facts.load(build)
+    display_ideal = facts.full_run_passes / WESTON_REFRESH_HZ
+    display_wall = median([r.wall for r in at_display_rate])
+    vga_cpu, display_cpu = median([r.cpu for r in wayland]), median([r.cpu for r in at_display_rate])
+    cpu_ratio = display_cpu / vga_cpu if vga_cpu > 0 else float("inf")
     return [Row(wall_measure, seconds(wall), ideal_text, "%.4f ×" % (wall / ideal), "within 0.5 %",
                 judged(abs(wall / ideal - 1) <= WALL_TOLERANCE), runs),
             Row(cpu_measure, percent(share), "X at 24 bits, in the same run: " + percent(x_share),
-                "%.2f ×" % (share / x_share if x_share > 0 else float("inf")), "—", "—", runs)]
+                "%.2f ×" % (share / x_share if x_share > 0 else float("inf")), "—", "—", runs),
+            Row(display_wall_measure, seconds(display_wall),
+                "%d / %d Hz = %s" % (facts.full_run_passes, WESTON_REFRESH_HZ, seconds(display_ideal)),
+                "%.4f ×" % (display_wall / display_ideal), "—", "—", runs),
+            Row(display_cpu_measure, seconds(display_cpu), "--rate vga, in the same run: " + seconds(vga_cpu),
+                "%.2f ×" % cpu_ratio, "≤ %g × --rate vga's" % DISPLAY_RATE_CPU_TARGET,
+                judged(cpu_ratio <= DISPLAY_RATE_CPU_TARGET), runs)]
 
 
 def side_by_side(build, com, dos_font, work):
@@ -294,6 +326,8 @@ def rows(build, progress):
              "opening size and at 16 and 24 bits moved and resized to fill a 2560 × 1440 screen (no window manager: "
              "as full screen would make it), the CPU share of each process's full run.",
              "The Wayland rows: weston 10 with its x11 backend and pixman renderer in an Xvfb, its kiosk shell "
-             "making the window fill its 960 × 720 output, beside a run on an X screen of 24 bits started with it; "
-             "the CPU share is the scroller process's alone, not weston's."]
+             "making the window fill its 960 × 720 output, beside a run on an X screen of 24 bits started with it, "
+             "and one at --rate display on a second weston (paced by its frame callbacks), all at once, each weston "
+             "with a repaint window of 10 ms so that its frames come at the 60 Hz it reports; the CPU figures are "
+             "the scroller process's alone, not weston's."]
     return result, notes
