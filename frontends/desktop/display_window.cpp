@@ -138,7 +138,7 @@ void display_window::say_if_the_look_falls_back()
         return;
     if (!presenter_->draws_crt()) {
         if (look_note_due_)
-            report_line("the crt look needs a screen of more than 8 bits a pixel; on this one it is sharp");
+            report_line("the crt look needs a screen of true colour; through this one's colour map it is sharp");
         look_note_due_ = false;
         return;
     }
