@@ -7,6 +7,7 @@
 #include "frontends/desktop/picture_presenter.h"
 #include "frontends/desktop/renderer_presenter.h"
 #include "frontends/desktop/wayland_presenter.h"
+#include "frontends/desktop/wayland_room.h"
 #include "frontends/desktop/window_surface_presenter.h"
 #include "frontends/desktop/window_system.h"
 #include "frontends/desktop/x_server_presenter.h"
@@ -23,6 +24,11 @@ int display_refresh_hz(SDL_Window *window)
 
 pixel_size usable_screen_size()
 {
+    // SDL's usable bounds on Wayland are the whole output, panels and all.
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && strcmp(driver, "wayland") == 0)
+        if (const std::optional<pixel_size> room = wayland_room_for_a_window())
+            return *room;
     SDL_Rect bounds;
     if (SDL_GetDisplayUsableBounds(0, &bounds) != 0)
         return preferred_window_size;

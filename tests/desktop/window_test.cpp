@@ -313,7 +313,31 @@ struct display_case {
     int exact;    // how far a channel may be off the recorder's: the screen's own precision
     const char *visual = ""; // the class of the X screen's own visual, where not the server's choice
     frame_rate rate = frame_rate::vga;
+    // On Wayland: weston's output, and a desktop with its panel, not a kiosk.
+    int output_width = 1200, output_height = 720;
+    bool under_a_panel = false;
+    // Of the shot's pixels, those of the colour under them: at a width no
+    // whole multiple of 320, some columns blend two pixels too.
+    double sharp_share = 0.97;
 };
+
+// Where the one window on weston's desktop is: the box of what is not the
+// desktop below the panel.
+std::optional<area> window_on_the_desktop(const rgb_image &shot)
+{
+    int left = shot.width, top = shot.height, right = -1, bottom = -1;
+    for (int y = weston_session::panel_height; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            if (memcmp(shot.at(x, y), weston_session::desktop_colour, 3) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return std::nullopt;
+    return area{left, top, right - left + 1, bottom - top + 1};
+}
 
 // For the test's name in a failure's message.
 void PrintTo(const display_case &c, std::ostream *out)
@@ -336,10 +360,11 @@ TEST_P(scroller_on_a_display, runs_the_whole_run_at_the_true_speed_showing_the_r
     if (!x.start(why_not, c.depth, "1280x1024", c.visual))
         GTEST_SKIP() << why_not;
     // Wayland's window is full screen on a wide output: the picture between
-    // bars. X's opens at its first size.
-    constexpr int output_width = 1200, output_height = 720;
+    // bars; or on a desktop, the largest 4:3 window below its panel. X's
+    // opens at its first size.
     weston_session weston;
-    if (c.wayland && !weston.start(x, output_width, output_height, why_not))
+    if (c.wayland && !weston.start(x, c.output_width, c.output_height, why_not,
+                                   c.under_a_panel ? weston_shell::desktop : weston_shell::kiosk))
         GTEST_SKIP() << why_not;
     const temporary_directory scratch("scroller-window");
     write_random_font(scratch.path());
@@ -390,17 +415,30 @@ TEST_P(scroller_on_a_display, runs_the_whole_run_at_the_true_speed_showing_the_r
         EXPECT_GE(presented, full_run_retraces * 9 / 10);
     }
 
-    const area picture = c.wayland ? area{120, 0, 960, 720} : area{0, 0, 960, 720};
-    ASSERT_EQ(shot.width, c.wayland ? output_width : 960);
-    ASSERT_EQ(shot.height, 720);
+    area picture = c.wayland ? area{120, 0, 960, 720} : area{0, 0, 960, 720};
+    if (c.under_a_panel) {
+        ASSERT_EQ(shot.width, c.output_width);
+        ASSERT_EQ(shot.height, c.output_height);
+        const std::optional<area> window = window_on_the_desktop(shot);
+        ASSERT_TRUE(window) << "no window on the desktop";
+        // The room below the panel, 800 x 568: 4:3 in whole thirds.
+        EXPECT_EQ(window->width, 756);
+        EXPECT_EQ(window->height, 567);
+        EXPECT_GE(window->y, weston_session::panel_height);
+        EXPECT_LE(window->y + window->height, c.output_height) << "cut off below";
+        picture = *window;
+    } else {
+        ASSERT_EQ(shot.width, c.wayland ? c.output_width : 960);
+        ASSERT_EQ(shot.height, 720);
+    }
     const auto [first_frame, last_frame] = frames_shown_between(started, before, after);
     const std::vector<recorded_frame> frames = record_frames(scratch.path(), first_frame, last_frame);
     ASSERT_EQ(static_cast<int>(frames.size()), last_frame - first_frame + 1);
     const picture_match match = best_match(shot, picture, frames, c.exact);
     EXPECT_GT(match.samples, 100'000);
     EXPECT_EQ(match.sample_misses, 0) << "best frame " << match.frame;
-    EXPECT_GT(match.exact_share, 0.97) << "blurred: best frame " << match.frame;
-    if (c.wayland) {
+    EXPECT_GT(match.exact_share, c.sharp_share) << "blurred: best frame " << match.frame;
+    if (c.wayland && !c.under_a_panel) {
         // Weston's pointer is in the left bar's top corner.
         constexpr int below_pointer = weston_session::pointer_at.y + weston_session::pointer_reach;
         EXPECT_TRUE(all_black(shot, {0, below_pointer, 120, 720 - below_pointer}));
@@ -419,6 +457,7 @@ const display_case display_cases[] = {
     {"x_at_8_bits_of_true_colour", 8, false, 63, "TrueColor"},
     {"wayland", 24, true, 0},
     {"wayland_at_the_displays_rate", 24, true, 0, "", frame_rate::display},
+    {"wayland_under_a_panel_on_a_small_output", 24, true, 0, "", frame_rate::vga, 800, 600, true, 0.9},
 };
 
 INSTANTIATE_TEST_SUITE_P(screens, scroller_on_a_display, ::testing::ValuesIn(display_cases),

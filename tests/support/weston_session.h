@@ -1,8 +1,11 @@
 // A Wayland compositor of the test's own: weston, its output a window on
 // the test's X server (weston's headless backend offers no seat, and SDL 2's
 // Wayland driver needs one), with every window made full screen on it by
-// its kiosk shell, so that a grab of that one X window shows the client.
+// its kiosk shell, so that a grab of that one X window shows the client; or
+// its desktop shell, a panel along the top and windows placed below it.
 #pragma once
+
+#include <stdint.h>
 
 #include <chrono>
 #include <optional>
@@ -15,11 +18,13 @@
 
 namespace test_support {
 
+enum class weston_shell { kiosk, desktop };
+
 class weston_session {
 public:
     // Starts weston on x with an output of width x height; false, with the
     // reason in why_not, when it can't.
-    bool start(x_session &x, int width, int height, std::string &why_not);
+    bool start(x_session &x, int width, int height, std::string &why_not, weston_shell shell = weston_shell::kiosk);
     ~weston_session();
     // Ends the compositor, as a crash would, under its clients.
     void stop() { server_.stop(); }
@@ -28,13 +33,18 @@ public:
     std::vector<environment_change> client_environment() const;
     // The X window that shows weston's output.
     x_window output() const { return output_; }
-    // Where in it weston draws its pointer: the pointer's place, and at
+    // Where in it weston draws its pointer (in the kiosk shell; in the
+    // desktop's, at the panel's right end): the pointer's place, and at
     // most this far right of and below it.
     struct place {
         int x, y;
     };
     static constexpr place pointer_at{4, 4};
     static constexpr int pointer_reach = 64;
+    // The desktop shell's panel, along the top, and the colour of the
+    // desktop below it, where no window is.
+    static constexpr int panel_height = 32;
+    static constexpr uint8_t desktop_colour[3] = {0, 255, 0};
 
 private:
     temporary_directory runtime_{"scroller-wayland"}; // XDG_RUNTIME_DIR, 0700
