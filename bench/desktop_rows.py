@@ -1,7 +1,7 @@
 """A full run of the desktop program in a window under Xvfb, beside DOSBox
 running SCROLLER.COM at its default settings in another: wall time and the
-share of it the process spends on a CPU. Then the window on 16- and 24-bit
-screens side by side, at its opening size and filling a 2560 × 1440 screen,
+share of it the process spends on a CPU. Then the window on 8-bit
+(PseudoColor), 16- and 24-bit screens side by side, at its opening size and filling a 2560 × 1440 screen,
 and on Wayland beside X, at the VGA's rate and at the display's."""
 
 import os
@@ -55,16 +55,22 @@ def fill_screen(display, size, log):
     raise RuntimeError("no window titled scroller to fill the screen with")
 
 
+# The screens compared with 24 bits: depth, the class of its own visual, the
+# rows' name for it.
+OTHER_DEPTHS = [(16, None, "16 bits"), (8, "PseudoColor", "8 bits (PseudoColor)")]
+
+
 def depths_side_by_side(build, work):
-    """A run on a 16-bit screen and one on a 24-bit screen, at each size,
-    all at the same time: {(size label, depth): Timed}."""
+    """A run on an 8-bit, a 16-bit and a 24-bit screen, at each size, all
+    at the same time: {(size label, depth): Timed}."""
     program = os.path.join(build, "scroller")
     font = os.path.join(build, "font.dat")
     displays, runs = [], {}
     try:
         for label, screen, fill in DEPTH_SIZES:
-            for depth in (16, 24):
-                display = VirtualDisplay(os.path.join(work, "xvfb-%d-%s.log" % (depth, screen)), depth, screen)
+            for depth, visual in [(d, v) for d, v, _ in OTHER_DEPTHS] + [(24, None)]:
+                display = VirtualDisplay(os.path.join(work, "xvfb-%d-%s.log" % (depth, screen)), depth, screen,
+                                         visual)
                 displays.append(display)
                 folder = tempfile.mkdtemp(prefix="desktop-%d-" % depth, dir=work)
                 runs[(label, depth)] = (desktop_run(program, font, display, folder), display, fill)
@@ -88,28 +94,31 @@ def depths_side_by_side(build, work):
 
 
 def depth_rows(build, progress):
-    measure = "Desktop under Xvfb at 16 bits: CPU time as a share of wall, %s"
+    measure = "Desktop under Xvfb at %s: CPU time as a share of wall, %s"
     target = "≤ %g × the 24-bit share" % DEPTH_RATIO_TARGET
+    every = [(name, label) for _, _, name in OTHER_DEPTHS for label, _, _ in DEPTH_SIZES]
     if not os.path.exists(os.path.join(build, "scroller")):
         reason = "build/scroller (the desktop program) is not in this tree"
-        return [skipped(measure % label, reason, target) for label, _, _ in DEPTH_SIZES]
+        return [skipped(measure % pair, reason, target) for pair in every]
     if not shutil.which("xdotool"):
-        return [skipped(measure % label, "xdotool is not installed", target) for label, _, _ in DEPTH_SIZES]
+        return [skipped(measure % pair, "xdotool is not installed", target) for pair in every]
     work = tempfile.mkdtemp(prefix="scroller-bench-depths-")
     shares = {}
     try:
         for run in range(RUNS):
-            progress("desktop on 16- and 24-bit screens, side by side: run %d of %d" % (run + 1, RUNS))
+            progress("desktop on 8-, 16- and 24-bit screens, side by side: run %d of %d" % (run + 1, RUNS))
             for key, result in depths_side_by_side(build, work).items():
                 shares.setdefault(key, []).append(result.cpu_share)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     result = []
-    for label, _, _ in DEPTH_SIZES:
-        at_16, at_24 = median(shares[(label, 16)]), median(shares[(label, 24)])
-        ratio = at_16 / at_24 if at_24 > 0 else float("inf")
-        result.append(Row(measure % label, percent(at_16), "at 24 bits, in the same run: " + percent(at_24),
-                          "%.2f ×" % ratio, target, judged(ratio <= DEPTH_RATIO_TARGET), "%d runs" % RUNS))
+    for depth, _, name in OTHER_DEPTHS:
+        for label, _, _ in DEPTH_SIZES:
+            at_depth, at_24 = median(shares[(label, depth)]), median(shares[(label, 24)])
+            ratio = at_depth / at_24 if at_24 > 0 else float("inf")
+            result.append(Row(measure % (name, label), percent(at_depth), "at 24 bits, in the same run: " +
+                              percent(at_24), "%.2f ×" % ratio, target, judged(ratio <= DEPTH_RATIO_TARGET),
+                              "%d runs" % RUNS))
     return result
 
 
@@ -263,8 +272,8 @@ def rows(build, progress):
         return [skipped("Desktop under Xvfb: wall of a full run", reason),
                 skipped("Desktop under Xvfb: CPU share of wall", reason),
                 skipped("DOSBox at its defaults: wall of a full run", reason)] + \
-            [skipped("Desktop under Xvfb at 16 bits: CPU share of wall, " + label, reason)
-             for label, _, _ in DEPTH_SIZES], []
+            [skipped("Desktop under Xvfb at %s: CPU share of wall, %s" % (name, label), reason)
+             for _, _, name in OTHER_DEPTHS for label, _, _ in DEPTH_SIZES], []
     work = tempfile.mkdtemp(prefix="scroller-bench-desktop-")
     desktop_runs, dosbox_runs = [], []
     try:
@@ -322,9 +331,9 @@ def rows(build, progress):
              "program and exit (cycles=auto, core=auto, sound on through SDL's dummy audio driver); its wall time "
              "runs from starting DOSBox to its exit, the program's from a file written just before it to one "
              "written just after.",
-             "The 16- and 24-bit rows: four windows at once, each on an Xvfb of its own, at 16 and 24 bits at the "
-             "opening size and at 16 and 24 bits moved and resized to fill a 2560 × 1440 screen (no window manager: "
-             "as full screen would make it), the CPU share of each process's full run.",
+             "The 8-, 16- and 24-bit rows: six windows at once, each on an Xvfb of its own, at 8 bits (PseudoColor), "
+             "16 and 24 bits at the opening size and at each moved and resized to fill a 2560 × 1440 screen (no "
+             "window manager: as full screen would make it), the CPU share of each process's full run.",
              "The Wayland rows: weston 10 with its x11 backend and pixman renderer in an Xvfb, its kiosk shell "
              "making the window fill its 960 × 720 output, beside a run on an X screen of 24 bits started with it, "
              "and one at --rate display on a second weston (paced by its frame callbacks), all at once, each weston "

@@ -85,12 +85,13 @@ def stop_server(server):
 
 class VirtualDisplay:
     """An Xvfb of its own, on the display number it picks, its screen of
-    `depth` bits a pixel and `size` ("WIDTHxHEIGHT") pixels."""
+    `depth` bits a pixel and `size` ("WIDTHxHEIGHT") pixels, its own visual
+    of the class `visual` names where given ("PseudoColor"...)."""
 
-    def __init__(self, log_path, depth=24, size="1280x1024"):
+    def __init__(self, log_path, depth=24, size="1280x1024", visual=None):
         reading, writing = os.pipe()
         self.server = subprocess.Popen(
-            [os.path.join(SCRIPTS, "xvfb-session"), str(writing), str(depth), size],
+            [os.path.join(SCRIPTS, "xvfb-session"), str(writing), str(depth), size] + ([visual] if visual else []),
             pass_fds=(writing,), stdin=subprocess.DEVNULL, stdout=open(log_path, "wb"), stderr=subprocess.STDOUT,
             start_new_session=True)
         os.close(writing)

@@ -248,14 +248,6 @@ void x_session::resize(x_window window, unsigned width, unsigned height)
     XSync(display_, False);
 }
 
-std::optional<std::pair<int, int>> x_session::size_of(x_window window)
-{
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display_, window, &attributes))
-        return std::nullopt;
-    return std::pair{attributes.width, attributes.height};
-}
-
 void x_session::move_pointer(x_window window, int x, int y)
 {
     XWarpPointer(display_, None, window, 0, 0, 0, 0, x, y);

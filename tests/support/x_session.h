@@ -57,9 +57,6 @@ public:
     // What a window manager sends when the close button is pressed.
     void press_close_button(x_window window);
 
-    // The window's size as the server has it.
-    std::optional<std::pair<int, int>> size_of(x_window window);
-
     // The keyboard through XTEST, as a person at it, by xdotool's key names.
     // The keys go to the window with the focus.
     bool focus(x_window window);
