@@ -6,6 +6,7 @@
 #include "frontends/common/program_run.h"
 #include "frontends/web/page_host.h"
 #include "platform/emulated/machine.h"
+#include "scroller/message.h"
 #include "shell/font_loader.h"
 
 namespace {
@@ -68,13 +69,24 @@ EMSCRIPTEN_KEEPALIVE const char *page_set_look(const char *name, int rows)
     return note.text;
 }
 
-// The frame as the recorder's PNG holds it: width x 400 RGB bytes, the
-// width in *width.
-EMSCRIPTEN_KEEPALIVE const uint8_t *page_frame_picture(int *width)
+// The frame as the recorder's PNG holds it: width x height RGB bytes, its
+// size in *width and *height.
+EMSCRIPTEN_KEEPALIVE const uint8_t *page_frame_picture(int *width, int *height)
 {
     const rgb_image &picture = host.frame_picture(the_pc());
     *width = picture.width;
+    *height = picture.height;
     return picture.pixels.data();
+}
+
+// The program's own message, the text it scrolls, for the picture's name
+// where a screen reader reads it: its characters up to the end marker.
+EMSCRIPTEN_KEEPALIVE const char *page_message_text()
+{
+    static char text[scroll_message_length + 1];
+    memcpy(text, scroll_message, scroll_message_length);
+    text[scroll_message_length] = '\0';
+    return text;
 }
 
 EMSCRIPTEN_KEEPALIVE double page_frame_number()

@@ -350,8 +350,9 @@ TEST(web_archive, holds_the_page_its_code_and_the_font)
     std::vector<std::string> names = lines_of(listing.standard_output);
     std::sort(names.begin(), names.end());
     // The program, its WebAssembly and its worker ride inside page.js, so the
-    // page also runs opened from a file.
-    EXPECT_EQ(names, (std::vector<std::string>{"font.dat", "index.html", "page.js"}))
+    // page also runs opened from a file; page.js.gz is it compressed, for a
+    // host that sends that to browsers that take gzip.
+    EXPECT_EQ(names, (std::vector<std::string>{"font.dat", "index.html", "page.js", "page.js.gz"}))
         << listing.standard_output;
 
     temporary_directory unpacked("scroller-web-archive");
@@ -360,6 +361,9 @@ TEST(web_archive, holds_the_page_its_code_and_the_font)
     EXPECT_TRUE(read_whole(unpacked.path() / "font.dat") == read_whole(BUILT_FONT));
     const std::string page = read_whole(unpacked.path() / "index.html");
     EXPECT_NE(page.find("<script src=\"page.js\">"), std::string::npos) << "index.html does not load page.js";
+    const run_result inflated = run({"gzip", "-dc", (unpacked.path() / "page.js.gz").string()});
+    ASSERT_EQ(inflated.exit_code, 0) << inflated.standard_error;
+    EXPECT_TRUE(inflated.standard_output == read_whole(unpacked.path() / "page.js")) << "page.js.gz is not page.js";
 }
 
 } // namespace

@@ -1,15 +1,24 @@
 // The options a visitor gives in the page's address: ?rate=vga|display,
 // ?look=sharp|crt and ?pause=N,N,... (the frames to stop at). Every problem is said once, however
 // many items share it, so that no address can crowd the page.
-export const rateNames = ['vga', 'display'];
-export const lookNames = ['sharp', 'crt'];
+const rateNames = ['vga', 'display'];
+const lookNames = ['sharp', 'crt'];
 const optionNames = ['rate', 'look', 'pause'];
 const largestFrame = /^[1-9][0-9]{0,8}$/;
 // Items named in a problem, at most; the rest are counted.
 const itemsNamed = 3;
 
+// Control characters, and those that turn or isolate the direction of the
+// text around them, would change the status line itself: each is shown as
+// \u{…}, and so is the backslash that starts one.
+const unsafeCharacters = /[\\\p{Cc}\u061C\u200B-\u200F\u2028-\u202E\u2060-\u2069\uFEFF]/gu;
+
+function quoted(text) {
+  return '"' + text.replace(unsafeCharacters, (c) => '\\u{' + c.codePointAt(0).toString(16).toUpperCase() + '}') + '"';
+}
+
 function listed(items) {
-  const named = items.slice(0, itemsNamed).map((item) => '"' + item + '"').join(', ');
+  const named = items.slice(0, itemsNamed).map(quoted).join(', ');
   return items.length > itemsNamed ? named + ', …' : named;
 }
 
@@ -34,13 +43,13 @@ export function readAddressOptions(search) {
   const rate = given.get('rate')?.[0];
   if (rate !== undefined) {
     if (rateNames.includes(rate)) options.rate = rate;
-    else options.problems.push('rate: "' + rate + '" is not vga or display');
+    else options.problems.push('rate: ' + quoted(rate) + ' is not vga or display');
   }
 
   const look = given.get('look')?.[0];
   if (look !== undefined) {
     if (lookNames.includes(look)) options.look = look;
-    else options.problems.push('look: "' + look + '" is not sharp or crt');
+    else options.problems.push('look: ' + quoted(look) + ' is not sharp or crt');
   }
 
   const bad = [];
@@ -49,7 +58,7 @@ export function readAddressOptions(search) {
     if (largestFrame.test(item)) options.pauseFrames.add(Number(item));
     else bad.push(item);
   }
-  if (bad.length === 1) options.problems.push('pause: "' + bad[0] + '" is not a frame number');
+  if (bad.length === 1) options.problems.push('pause: ' + quoted(bad[0]) + ' is not a frame number');
   else if (bad.length) options.problems.push('pause: ' + bad.length + ' items are not frame numbers (' + listed(bad) + ')');
   return options;
 }

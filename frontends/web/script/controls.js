@@ -52,18 +52,17 @@ export class Controls {
     this.status.title = text;
   }
 
-  // Which buttons a state offers. Stop and Run again stay in place from the
-  // first run on, so the row doesn't move as runs start and end.
+  // Which buttons a state offers. Pause, Stop and Run again are in place
+  // from the start, and only Continue and Step take Pause's place while
+  // paused, so the rows don't move as the page loads and runs start and end.
   offer(state) {
     const { continue: continueButton, pause, step, stop, again, save } = this.buttons;
     continueButton.hidden = step.hidden = state !== 'paused';
-    pause.hidden = state === 'paused' || state === 'loading' || state === 'failed';
+    pause.hidden = state === 'paused';
     pause.disabled = state !== 'running';
     save.disabled = state === 'loading' || state === 'failed' || state === 'waiting';
-    const ready = state !== 'loading' && state !== 'failed';
-    stop.hidden = again.hidden = !ready;
     stop.disabled = state !== 'running' && state !== 'paused';
-    again.disabled = state === 'waiting';
+    again.disabled = state === 'loading' || state === 'failed' || state === 'waiting';
   }
 
   // A notice over the picture, with the font picker offered in it or not.

@@ -1,7 +1,7 @@
 // Where the program's font.dat comes from: the file beside the page, or one
 // the visitor picks or drops. Each is read only up to the same bound, so no
 // file costs the browser more than that: the program reads far less.
-export const fontBytesKept = 1 << 20;
+const fontBytesKept = 1 << 20;
 
 // The first bytes of a picked or dropped file; rejects if it can't be read.
 export async function readFontFile(file) {

@@ -18,9 +18,23 @@ const pageKeys = [
   { code: 'Period', action: 'step' },
 ];
 
+// A key pressed on a control (a button, the selects, the font picker) is
+// the control's: Space and Enter do what it does, arrows work a select.
+// The page's keys act where no control has the focus.
+const controlSelector = 'button, select, input, textarea, a[href], label, [contenteditable]';
+
+function onControl(event) {
+  return event.target instanceof Element && event.target.closest(controlSelector) !== null;
+}
+
+function isPageKey(event) {
+  return !onControl(event) && pageKeys.some((entry) => entry.code === event.code);
+}
+
 // What the page does with a key pressed: the action's name, or null.
-export function pageKeyAction(event) {
+function pageKeyAction(event) {
   if (event.type !== 'keydown' || event.repeat || event.ctrlKey || event.altKey || event.metaKey) return null;
+  if (onControl(event)) return null;
   return pageKeys.find((entry) => entry.code === event.code)?.action ?? null;
 }
 
@@ -34,8 +48,8 @@ function onKey(event) {
   };
   key(event.code, event.type === 'keydown');
   const action = pageKeyAction(event);
-  // Space would scroll the page, or press the button with the focus.
-  if (action || (event.type === 'keyup' && pageKeys.some((entry) => entry.code === event.code)))
+  // Space would scroll the page.
+  if (action || (event.type === 'keyup' && isPageKey(event)))
     event.preventDefault();
   if (action) pageActions[action]();
   // Ctrl and Alt held together reach a paused program too: it ends its run.
@@ -55,7 +69,7 @@ export function listenForKeys(actions, sendToProgram) {
   });
 }
 
-export const stopKeys = ['ControlLeft', 'AltLeft'];
+const stopKeys = ['ControlLeft', 'AltLeft'];
 
 export function holdStopKeys() {
   for (const code of stopKeys) key(code, true);

@@ -18,10 +18,14 @@ const fontBeside = 'font.dat';
 // line while it does.
 let lookNote = '';
 let stateText = '';
+// Where the browser asks for reduced motion, the page opens paused at the
+// first frame, and says so until the run goes on.
+const reducedMotion = window.matchMedia?.('(prefers-reduced-motion: reduce)').matches ?? false;
+let motionNote = '';
 
 function sayState(text) {
   stateText = text;
-  controls.say([text, pageState.font, lookNote, ...options.problems]);
+  controls.say([text, motionNote, pageState.font, lookNote, ...options.problems]);
 }
 
 // What the page is doing, for whoever drives it (the tests, the benchmark).
@@ -48,6 +52,7 @@ function start() {
   let ready = false, saved = null;
   function showState({ state, text, frame, returnCode }) {
     if (pageState.state === 'failed') return;
+    if (pageState.state === 'paused' && state !== 'paused') motionNote = '';
     pageState.state = state;
     pageState.frame = frame;
     pageState.returnCode = returnCode;
@@ -66,8 +71,21 @@ function start() {
     ++startsAsked;
     program.send({ start: true });
   }
+  function fail(what) {
+    if (pageState.state === 'failed') return;
+    pageState.state = 'failed';
+    controls.offer('failed');
+    sayState('failed');
+    controls.notify('The program stopped: ' + what);
+    letGoOfStopKeys();
+    controls.leaveFullscreen();
+  }
   const heard = {
-    ready: () => whenReady(),
+    ready(_, { message }) {
+      // What the picture shows, for a screen reader: the program's own text.
+      if (message) box.canvas.setAttribute('aria-label', 'The VGA screen, scrolling the text “' + message + '”');
+      whenReady();
+    },
     state(report) {
       if (!startsAsked) showState(report);
     },
@@ -92,10 +110,7 @@ function start() {
       saved?.(shown);
       saved = null;
     },
-    failed(what) {
-      pageState.state = 'failed';
-      controls.notify('The program stopped: ' + what);
-    },
+    failed: fail,
   };
   const program = new ProgramLink(box.canvas, options.pauseFrames, (message) => {
     for (const [name, value] of Object.entries(message)) heard[name]?.(value, message);
@@ -105,6 +120,17 @@ function start() {
     box.layout();
   });
   pageState.runsIn = program.runsIn;
+  // A failure anywhere in the page's script, early or late, is said.
+  window.addEventListener('error', (event) => fail(event.message || 'an error in the page'));
+  window.addEventListener('unhandledrejection', (event) => fail(String(event.reason?.message || event.reason)));
+  // Out of sight, the program's clock holds.
+  const sayHidden = () => program.send({ hidden: document.hidden });
+  document.addEventListener('visibilitychange', sayHidden);
+  sayHidden();
+  if (reducedMotion) {
+    motionNote = 'paused at the first frame, as this browser asks for reduced motion: Continue or Space starts it';
+    program.send({ pauseFirstRun: true });
+  }
   box.onDevicePixels = (width, height) => program.send({ layout: { width, height } });
 
   // A font picked or dropped before the program is ready is the one its

@@ -27,6 +27,8 @@ export class PictureBox {
     style.top = box.top + 'px';
     style.width = box.width + 'px';
     style.height = box.height + 'px';
+    // Out of sight until it stands in its box: the picture never moves.
+    style.visibility = '';
     this.onLayout(box);
     this.onDevicePixels(deviceWidth, deviceHeight);
   }

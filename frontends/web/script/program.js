@@ -69,13 +69,18 @@ export function redrawPicture() {
 export function framePicture() {
   const saved = Module.stackSave();
   try {
-    const widthAt = Module.stackAlloc(4);
-    const at = Module._page_frame_picture(widthAt);
-    const width = Module.HEAP32[widthAt >> 2], height = 400;
+    const widthAt = Module.stackAlloc(8), heightAt = widthAt + 4;
+    const at = Module._page_frame_picture(widthAt, heightAt);
+    const width = Module.HEAP32[widthAt >> 2], height = Module.HEAP32[heightAt >> 2];
     return { frame: Module._page_frame_number(), width, height, rgb: Module.HEAPU8.slice(at, at + width * height * 3) };
   } finally {
     Module.stackRestore(saved);
   }
+}
+
+// The text the program scrolls, its spaces and end marker left out.
+export function messageText() {
+  return Module.UTF8ToString(Module._page_message_text()).trim().replace(/ {2,}.*$/, '');
 }
 
 // font.dat as these bytes, or as a file that can't be read (null), from the

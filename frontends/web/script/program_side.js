@@ -8,8 +8,9 @@
 // { key: { code, down, locks } }, { releaseKeys }, { storeFont: bytes, or
 // null for a file that can't be read }, { removeFont }, { rate: name },
 // { look: name }, { layout: { width, height } } (the picture's box in the
-// screen's pixels) and { save }.
-// To the page: { ready }, { state: { state, text, frame, returnCode } },
+// screen's pixels), { hidden: whether the page is out of sight },
+// { pauseFirstRun } and { save }.
+// To the page: { ready, message: the text the program scrolls }, { state: { state, text, frame, returnCode } },
 // { started }, { drawn: frame, textMode }, { write: bytes },
 // { lookNote: text }, { picture: { frame, width, height, rgb } } and
 // { failed: what }.
@@ -25,6 +26,7 @@ export function startProgramSide(canvas, newCanvas, pauseFrames, tell) {
   const runs = new Runs(new Set(pauseFrames), {
     state: (state) => tell({ state }),
     started: () => tell({ started: true }),
+    failed: (what) => tell({ failed: what }),
   });
   program.answerImports({
     waitForAnimationFrame: (resume) => runs.waitForAnimationFrame(resume),
@@ -45,8 +47,10 @@ export function startProgramSide(canvas, newCanvas, pauseFrames, tell) {
   let look = 'sharp', rows = 0, ready = false, lookNote = '';
   function applyLook() {
     if (!ready || !rows) return;
+    // Said once as the page opens, and again each time the picture's
+    // height crosses the crt look's line: not at every size in between.
     const note = program.setLook(look, rows);
-    if (note !== lookNote) {
+    if ((note === '') !== (lookNote === '')) {
       lookNote = note;
       tell({ lookNote });
     }
@@ -63,6 +67,8 @@ export function startProgramSide(canvas, newCanvas, pauseFrames, tell) {
     storeFont: (bytes) => program.storeFont(bytes),
     removeFont: () => program.removeFont(),
     rate: (name) => program.setRate(name),
+    hidden: (hidden) => runs.setHidden(hidden),
+    pauseFirstRun: () => runs.pauseFirstRun(),
     look(name) {
       look = name;
       applyLook();
@@ -81,7 +87,7 @@ export function startProgramSide(canvas, newCanvas, pauseFrames, tell) {
   program.whenReady().then(() => {
     ready = true;
     applyLook();
-    tell({ ready: true });
+    tell({ ready: true, message: program.messageText() });
   });
   return {
     handle(message) {

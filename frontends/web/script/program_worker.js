@@ -18,4 +18,9 @@ self.addEventListener('message', function first({ data }) {
   // drives the page (the tests look at its canvas).
   self.picture = side.drawing;
   self.addEventListener('message', ({ data }) => side.handle(data));
+  // Whatever fails in here once the program runs ends as a failure the
+  // page says.
+  self.addEventListener('unhandledrejection', (event) => {
+    self.postMessage({ failed: String(event.reason?.message || event.reason) });
+  });
 });

@@ -6,7 +6,7 @@ import { runToEnd } from './program.js';
 
 export class Runs {
   // pauseFrames: the frames to pause at; events: { state({ state, text,
-  // frame, returnCode }), started() }, told as runs change.
+  // frame, returnCode }), started(), failed(what) }, told as runs change.
   constructor(pauseFrames, events) {
     this.pauseFrames = pauseFrames;
     this.events = events;
@@ -15,9 +15,12 @@ export class Runs {
     this.returnCode = null;   // once ended
     this.waiting = null;      // how to wake the program, while it sleeps
     this.animationFrame = 0;  // the animation frame asked for
+    this.waitingForFrame = false; // the program sleeps until an animation frame
     this.inProgress = false;
     this.restarting = false;
     this.pauseNext = false;   // pause at the next frame: the Pause key, or a step
+    this.pauseFirst = false;  // the next run pauses at its first frame
+    this.hidden = false;      // the page is out of sight: the clock holds
   }
 
   setState(state, text) {
@@ -34,10 +37,34 @@ export class Runs {
   // The program's imports.
   waitForAnimationFrame(resume) {
     this.waiting = resume;
+    this.waitingForFrame = true;
+    if (!this.hidden) this.askForFrame();
+  }
+
+  askForFrame() {
     this.animationFrame = requestAnimationFrame((now) => {
       this.animationFrame = 0;
+      this.waitingForFrame = false;
       this.wake(now);
     });
+  }
+
+  // Out of sight no frame runs, even where a worker's animation frames go
+  // on (Chromium's do); back in sight the run goes on where its clock says.
+  setHidden(hidden) {
+    this.hidden = hidden;
+    if (hidden && this.animationFrame) {
+      cancelAnimationFrame(this.animationFrame);
+      this.animationFrame = 0;
+    } else if (!hidden && this.waitingForFrame && !this.animationFrame) {
+      this.askForFrame();
+    }
+  }
+
+  // Where the visitor's browser asks for reduced motion, the first run
+  // opens paused at its first frame.
+  pauseFirstRun() {
+    this.pauseFirst = true;
   }
 
   waitForContinue(resume) {
@@ -75,12 +102,14 @@ export class Runs {
     if (this.waiting) {
       cancelAnimationFrame(this.animationFrame);
       this.animationFrame = 0;
+      this.waitingForFrame = false;
       this.wake(-1);
     }
   }
 
   begin() {
-    this.pauseNext = false;
+    this.pauseNext = this.pauseFirst;
+    this.pauseFirst = false;
     this.frame = 0;
     this.returnCode = null;
     this.inProgress = true;
@@ -95,12 +124,18 @@ export class Runs {
       }
       this.returnCode = code;
       this.setState('ended', 'return code ' + code);
+    }).catch((error) => {
+      // A run that fails after the program was ready: said, never a run
+      // that seems to go on.
+      this.inProgress = false;
+      this.events.failed(String(error?.message || error));
     });
   }
 
   continue() {
     if (this.state !== 'paused') return;
     this.setState('running', 'running');
+    this.waitingForFrame = false;
     this.wake(0);
   }
 }

@@ -1,14 +1,14 @@
-// The Save picture control: the frame the program drew last, as
+// The Save PNG control: the frame the program drew last, as
 // scroller-record --png writes it (320 x 400, the recorder's pixels), as a
 // download named as the desktop window names its picture key's files.
 
-export function frameFileName(frame) {
+function frameFileName(frame) {
   return 'scroller-frame-' + String(frame).padStart(5, '0') + '.png';
 }
 
 // The program's frame ({ frame, width, height, rgb }) as a PNG: resolves to
 // { name, blob } once it is made.
-export function framePng({ frame, width, height, rgb }) {
+function framePng({ frame, width, height, rgb }) {
   const canvas = document.createElement('canvas');
   canvas.width = width;
   canvas.height = height;
