@@ -67,3 +67,44 @@ test('losing focus lets go of the keys held', async (t) => {
     });
   }
 });
+
+// A key on a focused control is the control's: Space and Enter do what it
+// does, arrows work a select; the page's own keys act where no control has
+// the focus. Each case starts paused at frame 100, further than a new run
+// goes in the half second each waits.
+test('Space, Enter and arrows on a focused control do what the control does, not the page\'s keys', async (t) => {
+  const pausedAt = 100;
+  for (const c of [
+    { control: '#again', key: ' ', then: (state) => state.state === 'running' && state.frame < pausedAt,
+      says: 'a new run, not the paused one going on' },
+    { control: '#step', key: ' ', then: (state) => state.state === 'paused' && state.frame === pausedAt + 1,
+      says: 'one frame, paused again' },
+    { control: '#continue', key: 'Enter', then: (state) => state.state === 'running' && state.frame > pausedAt,
+      says: 'the run goes on' },
+    { control: '#fullscreen', key: ' ', then: (state, fullscreen) => fullscreen && state.state === 'paused',
+      says: 'full screen, still paused' },
+    { control: '#rate', key: 'ArrowRight', then: (state) => state.state === 'paused' && state.frame === pausedAt,
+      says: 'no step' },
+    { control: '#look', key: ' ', then: (state) => state.state === 'paused' && state.frame === pausedAt,
+      says: 'still paused' },
+  ]) {
+    await t.test(`${c.key === ' ' ? 'Space' : c.key} on ${c.control}`, async () => {
+      const page = await session.load('?pause=' + pausedAt);
+      await waitForPage(page, (frame) => window.scroller.state === 'paused' && window.scroller.frame === frame, pausedAt);
+      await page.focus(c.control);
+      await page.keyboard.press(c.key);
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      const seen = await page.evaluate(() => ({ ...window.scroller, fullscreen: document.fullscreenElement !== null }));
+      assert.ok(c.then(seen, seen.fullscreen), `${c.says}: ${seen.state} at frame ${seen.frame}` +
+                (seen.fullscreen ? ', full screen' : ''));
+      // Off the controls, Space is the page's again.
+      await page.evaluate(() => document.activeElement.blur());
+      if (seen.fullscreen) await page.evaluate(() => document.exitFullscreen());
+      const before = await page.evaluate(() => window.scroller.state);
+      await page.keyboard.press(' ');
+      await waitForPage(page, (before) => window.scroller.state !== before &&
+                                          ['running', 'paused'].includes(window.scroller.state), before);
+      await page.close();
+    });
+  }
+});
