@@ -49,3 +49,30 @@ test('at the display rate, exactly one frame per animation frame', async () => {
   assert.ok(Math.abs(drawn.length - animationFrames) <= 3, `${drawn.length} frames in ${animationFrames} animation frames`);
   await page.close();
 });
+
+// Out of sight, no frame runs: Chromium keeps a worker's animation frames
+// going in a hidden tab, so there the page must hold the program itself
+// (Firefox, and the program on the page's thread, stop on their own). Back
+// in front, the run goes on where its clock says, its frames computed.
+test('in a hidden tab the program\'s clock holds; back in front the run goes on where its clock says', async () => {
+  const page = await session.load();
+  await waitForPage(page, () => window.scroller.frame > 30);
+  const shown = await sample(page);
+  const other = await session.newPage();
+  await other.bringToFront();
+  await page.waitForFunction(() => document.hidden, { timeout: 5000 });
+  await sleep(300);
+  const hidden = await sample(page);
+  await sleep(2000);
+  const stillHidden = await sample(page);
+  assert.equal(stillHidden.frame, hidden.frame, 'no frame ran while the tab was hidden');
+  await page.bringToFront();
+  await other.close();
+  const back = await waitForPage(page, (from) => !document.hidden && window.scroller.frame > from, hidden.frame);
+  const late = (await sample(page));
+  const expected = shown.frame + (late.at - shown.at) / 1000 * await vgaFramesPerSecond();
+  assert.ok(Math.abs(late.frame - expected) < 5,
+            `frame ${late.frame} back in front, ${expected.toFixed(0)} by the clock (hidden at ${hidden.frame})`);
+  assert.equal(back.state, 'running');
+  await page.close();
+});
