@@ -1,11 +1,13 @@
-// How runs end: the whole message, a missing font, and running again.
+// How runs end: the whole message, a missing font, a failure after the
+// program is ready, and running again.
 import assert from 'node:assert/strict';
 import { promises as fs } from 'node:fs';
 import path from 'node:path';
 import { after, test } from 'node:test';
 
 import {
-  PageSession, comparePicture, record, screenState, startSession, temporaryDirectory, waitForEnd, waitForPage,
+  PageSession, changeWorkerScript, comparePicture, record, runOnThePage, screenState, startSession, temporaryDirectory,
+  waitForEnd, waitForPage,
 } from './page_session.mjs';
 
 const { session, buildDir } = await startSession();
@@ -46,5 +48,38 @@ test('with no font beside the page: text mode, the failure text, return code 1',
   } finally {
     await fontless.close();
     await remove();
+  }
+});
+
+// The picture's canvas gives no 2D context (a browser out of graphics
+// memory, say): the program is ready, and its first frame fails. Every
+// such failure, in the worker or on the page, ends the run as failed and
+// says so; none leaves the page saying "running" over a black picture.
+test('a failure after the program is ready ends as failed, and the page says so', async (t) => {
+  for (const [name, prepare] of [
+    ['in the program\'s worker', (page) => page.evaluateOnNewDocument(changeWorkerScript,
+      'OffscreenCanvas.prototype.getContext = function () { return null; };\n')],
+    ['on the page', async (page) => {
+      await page.evaluateOnNewDocument(runOnThePage);
+      await page.evaluateOnNewDocument(() => {
+        const getContext = HTMLCanvasElement.prototype.getContext;
+        HTMLCanvasElement.prototype.getContext = function (...args) {
+          return this.id === 'picture' ? null : getContext.apply(this, args);
+        };
+      });
+    }],
+  ]) {
+    await t.test(name, async () => {
+      const page = await session.newPage();
+      await prepare(page);
+      await page.goto(session.server.url, { waitUntil: 'load' });
+      const failed = await waitForPage(page, () => window.scroller.state === 'failed', undefined, 10000);
+      assert.equal(failed.runsIn, name === 'on the page' ? 'page' : 'worker');
+      const screen = await screenState(page);
+      assert.match(screen.notice, /^The program stopped: ./);
+      assert.match(screen.status, /^failed\b/);
+      assert.ok(!screen.stop && !screen.again, 'neither Stop nor Run again offered');
+      await page.close();
+    });
   }
 });
