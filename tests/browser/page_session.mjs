@@ -66,12 +66,19 @@ export async function missingTool(buildDir, engine = 'chromium') {
 // page.
 const sandboxFailure = /sandbox/i;
 
-async function launch(puppeteer, engine) {
+// reducedMotion: the browser asks pages for less motion, as its user's
+// setting does (Firefox's driver can't emulate it, but its preference is
+// the setting itself).
+async function launch(puppeteer, engine, { reducedMotion = false } = {}) {
   const executablePath = findProgram(engines[engine].names);
   const common = { executablePath, headless: true, defaultViewport: { width: 1024, height: 768 },
                    protocolTimeout: 120000 };
-  if (engine === 'firefox') return puppeteer.launch({ ...common, browser: 'firefox', args: ['--width=1024', '--height=768'] });
-  const args = ['--mute-audio', '--disable-dev-shm-usage', '--window-size=1024,768'];
+  if (engine === 'firefox') {
+    return puppeteer.launch({ ...common, browser: 'firefox', args: ['--width=1024', '--height=768'],
+                              extraPrefsFirefox: reducedMotion ? { 'ui.prefersReducedMotion': 1 } : {} });
+  }
+  const args = ['--mute-audio', '--disable-dev-shm-usage', '--window-size=1024,768',
+                ...(reducedMotion ? ['--force-prefers-reduced-motion'] : [])];
   try {
     return await puppeteer.launch({ ...common, browser: 'chrome', args });
   } catch (failure) {
@@ -96,12 +103,12 @@ export async function vgaFramesPerSecond() {
 
 export class PageSession {
   // webDir: the folder to serve (build/web, or a copy changed for a test).
-  static async open(webDir, { isolated = false, engine = 'chromium' } = {}) {
+  static async open(webDir, { isolated = false, engine = 'chromium', reducedMotion = false } = {}) {
     const { default: puppeteer } = await import('puppeteer-core');
     const session = new PageSession();
     session.engine = engine;
     session.server = await serve(webDir, { isolated });
-    session.browser = await launch(puppeteer, engine);
+    session.browser = await launch(puppeteer, engine, { reducedMotion });
     return session;
   }
 

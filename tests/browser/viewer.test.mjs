@@ -1,5 +1,5 @@
 // The viewer's own controls on the page: pause and step by keys and by
-// touch, the Save picture control's PNG against scroller-record's, and the
+// touch, the Save PNG control's PNG against scroller-record's, and the
 // crt look where the picture is tall enough for it and sharp where not.
 import assert from 'node:assert/strict';
 import { promises as fs } from 'node:fs';
@@ -7,7 +7,8 @@ import path from 'node:path';
 import { after, test } from 'node:test';
 
 import {
-  comparePicture, inPicture, record, screenState, startSession, waitForEnd, waitForPage, waitForPause, waitForPictureSize,
+  PageSession, comparePicture, inPicture, pictureSize, record, screenState, startSession, waitForEnd, waitForPage, waitForPause,
+  waitForPictureSize,
 } from './page_session.mjs';
 
 const { session, buildDir } = await startSession();
@@ -22,8 +23,8 @@ async function loadRunning(query = '') {
 
 const paused = (page) => waitForPage(page, () => window.scroller.state === 'paused');
 
-// What Save picture downloads: its name, and the pixels of the PNG as the
-// browser reads them back (RGB).
+// What Save PNG downloads: its name, the pixels of the PNG as the browser
+// reads them back (RGB), and whether every one is opaque.
 async function savedPicture(page) {
   const saved = await page.evaluate(() => new Promise((resolve) => {
     HTMLAnchorElement.prototype.click = async function () {
@@ -36,10 +37,14 @@ async function savedPicture(page) {
       context.drawImage(bitmap, 0, 0);
       const rgba = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
       const rgb = new Uint8Array(bitmap.width * bitmap.height * 3);
-      for (let i = 0; i < bitmap.width * bitmap.height; ++i) rgb.set(rgba.subarray(i * 4, i * 4 + 3), i * 3);
+      let opaque = true;
+      for (let i = 0; i < bitmap.width * bitmap.height; ++i) {
+        rgb.set(rgba.subarray(i * 4, i * 4 + 3), i * 3);
+        opaque &&= rgba[i * 4 + 3] === 255;
+      }
       let text = '';
       for (let at = 0; at < rgb.length; at += 0x8000) text += String.fromCharCode(...rgb.subarray(at, at + 0x8000));
-      resolve({ name: this.download, type: blob.type, width: bitmap.width, height: bitmap.height, rgb: btoa(text) });
+      resolve({ name: this.download, type: blob.type, width: bitmap.width, height: bitmap.height, opaque, rgb: btoa(text) });
     };
     document.getElementById('save').click();
   }));
@@ -47,7 +52,9 @@ async function savedPicture(page) {
 }
 
 test('paused by Space, three steps by Right and ".", and the saved picture is the recorder\'s frame', async () => {
-  const page = await loadRunning();
+  const page = await session.load();
+  // Into the band of letters: a black frame would match a PNG of nothing.
+  await waitForPage(page, () => window.scroller.state === 'running' && window.scroller.frame > 450);
   await page.keyboard.press(' '); // Space
   const at = (await paused(page)).frame;
   // Held: the frame stays while the time passes.
@@ -62,6 +69,9 @@ test('paused by Space, three steps by Right and ".", and the saved picture is th
   const expected = (await record(buildDir, await builtFont(), [at + 3])).pictures.get(at + 3);
   assert.equal(saved.type, 'image/png');
   assert.deepEqual([saved.width, saved.height], [expected.width, expected.height]);
+  const lit = expected.rgb.filter((value) => value !== 0).length;
+  assert.ok(lit > 1000, `a frame with letters on it: ${lit} lit channels`);
+  assert.ok(saved.opaque, 'every pixel of the PNG opaque');
   assert.ok(saved.rgb.equals(Buffer.from(expected.rgb)), 'the PNG holds the recorder\'s pixels');
   // Ctrl and Alt still end a paused run, with 0.
   await page.keyboard.down('ControlLeft');
@@ -132,5 +142,72 @@ test('?look=crt: sharp and said where the picture is under 1200 pixels high, sca
   await waitForPictureSize(page, ([, height]) => height % 400 === 0);
   const back = await comparePicture(page, expected);
   assert.equal(back.differing, 0);
+  await page.close();
+});
+
+// Where the browser asks for reduced motion the page opens paused at its
+// first frame, and says so; one press of Continue, or Space, starts it.
+test('with reduced motion asked for, the page opens paused at frame 1 and one press starts the run', async (t) => {
+  const calm = await PageSession.open(path.join(buildDir, 'web'), { engine: session.engine, reducedMotion: true });
+  try {
+    const expected = (await record(buildDir, await builtFont(), [1])).pictures.get(1);
+    for (const [name, press] of [
+      ['Continue', (page) => page.click('#continue')],
+      ['Space', (page) => page.keyboard.press(' ')],
+    ]) {
+      await t.test(name, async () => {
+        const page = await calm.load();
+        assert.equal(await page.evaluate(() => matchMedia('(prefers-reduced-motion: reduce)').matches), true);
+        await waitForPause(page, 1);
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        const held = await screenState(page);
+        assert.equal((await page.evaluate(() => window.scroller)).frame, 1, 'held at frame 1');
+        assert.match(held.status, /^frame 1, paused · paused at the first frame, as this browser asks for reduced motion/);
+        assert.equal((await comparePicture(page, expected)).differing, 0);
+        await press(page);
+        const going = await waitForPage(page, () => window.scroller.frame > 30);
+        assert.equal(going.state, 'running');
+        assert.doesNotMatch((await screenState(page)).status, /reduced motion/);
+        await page.close();
+      });
+    }
+  } finally {
+    await calm.close();
+  }
+});
+
+// The crt look's note is said as the page opens, and again each time the
+// picture's height crosses the look's line, for the size then: not at each
+// size in between, which a screen reader would read out over and over.
+test('the crt look\'s note: said as the page opens, and again once per crossing of its line', async () => {
+  const page = await session.load('?look=crt&pause=300');
+  await waitForPause(page, 300);
+  const note = async () => (await screenState(page)).status.match(/the crt look needs[^·]*?(\d+) it is sharp/)?.[1] ?? null;
+  const opened = await note();
+  assert.ok(opened, 'said as the page opens');
+  await page.evaluate(() => {
+    window.notesSaid = [];
+    new MutationObserver(() => {
+      const said = document.getElementById('status').textContent.match(/the crt look needs[^·]*/)?.[0] ?? '';
+      if (said !== window.notesSaid.at(-1)) window.notesSaid.push(said);
+    }).observe(document.getElementById('status'), { childList: true, characterData: true, subtree: true });
+  });
+  const heights = [];
+  for (const [width, height, fits] of [
+    [900, 700, ([, rows]) => rows < 1200],
+    [1800, 1500, ([, rows]) => rows >= 1200],
+    [800, 600, ([, rows]) => rows < 1200],
+  ]) {
+    const before = await pictureSize(page);
+    await page.setViewport({ width, height });
+    await waitForPictureSize(page, (size) => fits(size) && size.join() !== before.join());
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    // The box's height in the screen's pixels, as the note gives it.
+    heights.push(await page.evaluate(() => Math.round(document.getElementById('picture').getBoundingClientRect().height *
+                                                      devicePixelRatio)));
+  }
+  const said = await page.evaluate(() => window.notesSaid);
+  assert.deepEqual(said.map((text) => text.match(/at (\d+) it is sharp/)?.[1] ?? ''), ['', String(heights[2])],
+                   `once gone above the line, once back under it: ${JSON.stringify(said)}`);
   await page.close();
 });
