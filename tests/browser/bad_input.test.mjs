@@ -38,6 +38,11 @@ test('address options it can\'t read are each named once, and the run goes on wi
       pausesAt: 5 },
     // The first of a repeated option counts: the run pauses at 5.
     { query: '?pause=5&pause=10', said: ['pause: given 2 times, the first used'], pausesAt: 5 },
+    // Control and bidi characters echoed from the address are shown escaped:
+    // none turns the status line's text around or breaks it.
+    { query: '?pause=%E2%80%AE5', said: ['pause: "\\u{202E}5" is not a frame number'] },
+    { query: '?rate=%01x%0A%5Cu', said: ['rate: "\\u{1}x\\u{A}\\u{5C}u" is not vga or display'] },
+    { query: '?%E2%81%A6x%E2%80%8F=1', said: ['unknown option "\\u{2066}x\\u{200F}"'] },
   ]) {
     await t.test(c.query.slice(0, 40), async () => {
       const page = await session.load(c.query);
@@ -46,6 +51,7 @@ test('address options it can\'t read are each named once, and the run goes on wi
       const status = (await screenState(page)).status;
       for (const part of c.said)
         assert.equal(status.split(part).length, 2, `"${part}" said once in: ${status.slice(0, 300)}`);
+      assert.doesNotMatch(status, /[\p{Cc}\u061C\u200B-\u200F\u2028-\u202E\u2060-\u2069\uFEFF]/u);
       const seen = await layout(page);
       assert.deepEqual(seen.picture, calm.picture, 'the picture keeps its size');
       assert.equal(seen.status.height, calm.status.height, 'the status line keeps its height');
@@ -53,6 +59,20 @@ test('address options it can\'t read are each named once, and the run goes on wi
       await page.close();
     });
   }
+});
+
+// Node's own limit on a request's head is 16 KiB; the page's server takes
+// far longer addresses, and past its own limit says why.
+test('a long address opens the page; one past the server\'s limit gets 414 and a line that says why', async () => {
+  const long = '?pause=5,' + '1136,'.repeat(4000); // 20 KiB
+  const page = await session.load(long);
+  const paused = await waitForPage(page, () => window.scroller.state === 'paused');
+  assert.equal(paused.frame, 5);
+  const tooLong = '?pause=' + '1136,'.repeat(14000); // 70 KiB
+  const response = await page.goto(session.server.url + tooLong, { waitUntil: 'load' });
+  assert.equal(response.status(), 414);
+  assert.match(await page.evaluate(() => document.body.textContent), /^The address is \d+ bytes long; this server takes up to \d+\./);
+  await page.close();
 });
 
 test('a file that can\'t be read is a font that can\'t be read: return code 1', async () => {
