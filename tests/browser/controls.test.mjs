@@ -4,7 +4,9 @@
 import assert from 'node:assert/strict';
 import { after, test } from 'node:test';
 
-import { screenState, startSession, waitForEnd, waitForPage, waitForPause } from './page_session.mjs';
+import {
+  changeWorkerScript, holdProgram, screenState, startSession, waitForEnd, waitForPage, waitForPause,
+} from './page_session.mjs';
 
 const { session } = await startSession();
 after(() => session.close());
@@ -114,5 +116,49 @@ test('on a desktop the controls stay one row under the picture as a run starts a
   const row = (boxes) => Math.max(...boxes.map((box) => box.top)) < Math.min(...boxes.map((box) => box.bottom));
   assert.ok(row(during.controls), 'one row: ' + JSON.stringify(during.controls));
   assert.ok(during.controls.every((box) => box.top >= during.picture.bottom), 'under the picture');
+  await page.close();
+});
+
+// While the page loads, slowly on a phone, nothing moves: the controls a
+// run offers are in their places from the start, and the picture shows
+// only once it stands in its box. Firefox has no phone emulation here, so
+// it takes the Pixel 5's view alone.
+test('on a phone, the controls and the picture stand where they will while the page loads', async () => {
+  const pixel5 = KnownDevices['Pixel 5'];
+  const page = await session.newPage();
+  if (session.cannot('device emulation')) await page.setViewport(pixel5.viewport);
+  else await page.emulate(pixel5);
+  await page.evaluateOnNewDocument(changeWorkerScript, `(${holdProgram})();\n`);
+  await page.goto(session.server.url, { waitUntil: 'load' });
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const loading = { picture: await pictureBox(page), controls: await controlBoxes(page),
+                    status: await page.$eval('#status', (status) => status.textContent) };
+  assert.equal(loading.status, 'Loading…');
+  await page.evaluate(() => window.programWorker.postMessage({ loadProgram: true }));
+  await running(page);
+  const run = { picture: await pictureBox(page), controls: await controlBoxes(page) };
+  assert.deepEqual(loading.controls, run.controls, 'the controls as they will stand');
+  assert.deepEqual(loading.picture, run.picture, 'the picture\'s box');
+  await page.close();
+});
+
+// Lighthouse's own measure of the same, on its mobile run with a slow
+// network and a slow processor, as a phone on a poor connection loads the
+// page: its script and font.dat arrive late. Lighthouse runs on Chromium
+// only.
+test('Lighthouse on a Pixel 5 with a slow network: cumulative layout shift under 0.1', {
+  skip: session.engine !== 'chromium' && `${session.engine}: Lighthouse runs on Chromium only (the Chromium run has this case)`,
+}, async () => {
+  const { default: lighthouse } = await import('lighthouse');
+  const { viewport } = KnownDevices['Pixel 5'];
+  const page = await session.browser.newPage();
+  const result = await lighthouse(session.server.url, {
+    output: 'json', logLevel: 'error', onlyAudits: ['cumulative-layout-shift'], formFactor: 'mobile',
+    screenEmulation: { mobile: true, width: viewport.width, height: viewport.height,
+                       deviceScaleFactor: viewport.deviceScaleFactor, disabled: false },
+    throttlingMethod: 'devtools',
+  }, undefined, page);
+  const audit = result.lhr.audits['cumulative-layout-shift'];
+  assert.equal(result.lhr.runtimeError, undefined, JSON.stringify(result.lhr.runtimeError));
   await page.close();
 });

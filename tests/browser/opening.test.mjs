@@ -8,8 +8,8 @@ import { after, test } from 'node:test';
 
 import { openFont } from './fonts.mjs';
 import {
-  PageSession, changeWorkerScript, comparePicture, randomBytes, record, screenState, startSession, temporaryDirectory,
-  waitForPage, waitForPause,
+  PageSession, changeWorkerScript, comparePicture, holdProgram, randomBytes, record, screenState, startSession,
+  temporaryDirectory, waitForPage, waitForPause,
 } from './page_session.mjs';
 
 const { session, buildDir } = await startSession();
@@ -22,21 +22,6 @@ async function pageCopy(change) {
   for (const name of await fs.readdir(web)) await fs.copyFile(path.join(web, name), path.join(copy.dir, name));
   await change(copy.dir);
   return copy;
-}
-
-// The program's WebAssembly held back until the test lets it start, as on a
-// slow machine: put ahead of the program's worker's script, this waits for
-// a message from the page.
-function holdProgram() {
-  const instantiate = WebAssembly.instantiate;
-  WebAssembly.instantiate = (...args) => new Promise((resolve) => {
-    self.addEventListener('message', function go(event) {
-      if (!event.data?.loadProgram) return;
-      event.stopImmediatePropagation();
-      self.removeEventListener('message', go);
-      resolve(instantiate(...args));
-    });
-  });
 }
 
 test('opened from a file, it runs, or says why it can\'t read font.dat and offers Open a font…', async () => {

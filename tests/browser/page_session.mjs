@@ -177,6 +177,21 @@ export function changeWorkerScript(code, instead = false) {
   };
 }
 
+// The program's WebAssembly held back until the test lets it start, as on a
+// slow machine: put ahead of the program's worker's script, this waits for
+// a message from the page: window.programWorker.postMessage({ loadProgram: true }).
+export function holdProgram() {
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = (...args) => new Promise((resolve) => {
+    self.addEventListener('message', function go(event) {
+      if (!event.data?.loadProgram) return;
+      event.stopImmediatePropagation();
+      self.removeEventListener('message', go);
+      resolve(instantiate(...args));
+    });
+  });
+}
+
 // A way into the program's worker for the tests: put ahead of the worker's
 // own script, a listener that runs a probe on the worker's canvas and posts
 // back what it returns.
