@@ -1,5 +1,6 @@
-// How the page starts: opened from a file, with a font picked or dropped
-// before the program is ready, and with a huge font beside it.
+// How the page starts: served compressed, opened from a file, with a font
+// picked or dropped before the program is ready, and with a huge font
+// beside it.
 import assert from 'node:assert/strict';
 import { promises as fs } from 'node:fs';
 import path from 'node:path';
@@ -23,6 +24,18 @@ async function pageCopy(change) {
   await change(copy.dir);
   return copy;
 }
+
+test('served, page.js arrives as the gzip beside it, and runs', async () => {
+  const page = await session.load();
+  await waitForPage(page, () => window.scroller.state === 'running' && window.scroller.frame > 10);
+  const sizes = await page.evaluate(() => {
+    const entry = performance.getEntriesByType('resource').find((each) => each.name.endsWith('/page.js'));
+    return { encoded: entry.encodedBodySize, decoded: entry.decodedBodySize };
+  });
+  const [script, gz] = await Promise.all(['page.js', 'page.js.gz'].map((name) => fs.stat(path.join(web, name))));
+  assert.deepEqual(sizes, { encoded: gz.size, decoded: script.size });
+  await page.close();
+});
 
 test('opened from a file, it runs, or says why it can\'t read font.dat and offers Open a font…', async () => {
   const frame = 40;
