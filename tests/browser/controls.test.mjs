@@ -65,16 +65,18 @@ test('on a phone: Stop and Run again by a tap, and every control at least 44 px'
   await page.close();
 });
 
-test('a phone on its side: the picture takes 80 % of the height, the controls beside it', async () => {
+test('a phone on its side: the picture takes 80 % of the height, the controls beside it', async (t) => {
   const landscape = KnownDevices['iPhone 15 landscape'];
   // Without device emulation the layout still follows the view's shape.
-  const page = session.cannot('device emulation')
-    ? await session.newPage().then(async (page) => {
-      await page.setViewport({ width: landscape.viewport.width, height: landscape.viewport.height });
-      await page.goto(session.server.url, { waitUntil: 'load' });
-      return page;
-    })
-    : await loadOn(landscape);
+  let page;
+  if (session.cannot('device emulation')) {
+    page = await session.newPage();
+    if (!await session.need(t, () => page.setViewport({ width: landscape.viewport.width, height: landscape.viewport.height })))
+      return page.close();
+    await page.goto(session.server.url, { waitUntil: 'load' });
+  } else {
+    page = await loadOn(landscape);
+  }
   await running(page);
   const picture = await pictureBox(page);
   const view = await page.evaluate(() => ({ width: innerWidth, height: innerHeight }));
@@ -123,11 +125,14 @@ test('on a desktop the controls stay one row under the picture as a run starts a
 // run offers are in their places from the start, and the picture shows
 // only once it stands in its box. Firefox has no phone emulation here, so
 // it takes the Pixel 5's view alone.
-test('on a phone, the controls and the picture stand where they will while the page loads', async () => {
+test('on a phone, the controls and the picture stand where they will while the page loads', async (t) => {
   const pixel5 = KnownDevices['Pixel 5'];
   const page = await session.newPage();
-  if (session.cannot('device emulation')) await page.setViewport(pixel5.viewport);
-  else await page.emulate(pixel5);
+  if (session.cannot('device emulation')) {
+    if (!await session.need(t, () => page.setViewport(pixel5.viewport))) return page.close();
+  } else {
+    await page.emulate(pixel5);
+  }
   await page.evaluateOnNewDocument(changeWorkerScript, `(${holdProgram})();\n`);
   await page.goto(session.server.url, { waitUntil: 'load' });
   await new Promise((resolve) => setTimeout(resolve, 300));

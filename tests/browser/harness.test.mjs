@@ -1,6 +1,7 @@
 // The harness itself: where Chromium can't start its sandbox (a container
 // without user namespaces, say), it runs Chromium without it and says so
-// once, rather than failing every test.
+// once, rather than failing every test; where a browser's driver lacks a
+// command a case needs, that case is skipped, naming the browser.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promises as fs } from 'node:fs';
@@ -8,7 +9,7 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 import { test } from 'node:test';
 
-import { engines, missingTool, skipExitCode, temporaryDirectory } from './page_session.mjs';
+import { PageSession, engines, missingTool, skipExitCode, temporaryDirectory } from './page_session.mjs';
 
 const buildDir = path.resolve(process.argv[2] || 'build');
 const missing = await missingTool(buildDir, 'chromium');
@@ -41,4 +42,25 @@ exit 1
   } finally {
     await remove();
   }
+});
+
+// As Firefox ESR 140's driver answers a command it doesn't have.
+test('a command the browser\'s driver lacks skips the case, naming the browser, its version and the command', async (t) => {
+  const session = new PageSession();
+  session.browser = { version: async () => 'firefox/140.5.0esr' };
+  const lacking = () => Promise.reject(new Error(
+    'Protocol error (emulation.setScreenOrientationOverride): unknown command: emulation.setScreenOrientationOverride'));
+  for (const [name, step, expected, skipped] of [
+    ['lacking', lacking, false, 'firefox/140.5.0esr: its driver lacks emulation.setScreenOrientationOverride'],
+    ['there', () => Promise.resolve(), true, null],
+  ]) {
+    await t.test(name, async () => {
+      let said = null;
+      assert.equal(await session.need({ skip: (text) => { said = text; } }, step), expected);
+      assert.equal(said, skipped);
+    });
+  }
+  await t.test('any other failure', async () => {
+    await assert.rejects(session.need({ skip: () => assert.fail('skipped') }, () => Promise.reject(new Error('lost'))), /lost/);
+  });
 });

@@ -121,6 +121,22 @@ export class PageSession {
     return false;
   }
 
+  // Runs `step`, a driver command a case needs. Where this browser's driver
+  // lacks the command (Firefox ESR's, for some of WebDriver BiDi's newer
+  // ones), the case `t` is skipped, naming the browser, its version and
+  // the command, and this returns false.
+  async need(t, step) {
+    try {
+      await step();
+      return true;
+    } catch (error) {
+      const lacking = String(error?.message).match(/Protocol error \(([^)]+)\): unknown command/);
+      if (!lacking) throw error;
+      t.skip(`${await this.browser.version()}: its driver lacks ${lacking[1]}`);
+      return false;
+    }
+  }
+
   // A new tab, ready for the page; the tests reach the program's worker
   // through it.
   async newPage() {

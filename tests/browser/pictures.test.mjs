@@ -51,7 +51,7 @@ for (const c of cases) {
 // computed but never drawn: it must carry what they changed. The picture it
 // leaves is drawn whole again after a new size and after the browser drops
 // the canvas's pixels.
-test('the frame after a background tab, a resize and a lost canvas', async () => {
+test('the frame after a background tab, a resize and a lost canvas', async (t) => {
   const frame = 568;
   const font = await fs.readFile(path.join(buildDir, 'web', 'font.dat'));
   const expected = (await record(buildDir, font, [frame])).pictures.get(frame);
@@ -75,7 +75,7 @@ test('the frame after a background tab, a resize and a lost canvas', async () =>
 
   const disturbances = [
     ['back from the background', () => {}],
-    ['a smaller page', () => page.setViewport({ width: 700, height: 560 })],
+    ['a smaller page', () => session.need(t, () => page.setViewport({ width: 700, height: 560 }))],
     ['a lost canvas restored', () => inPicture(page, (canvas, context) => {
       context.clearRect(0, 0, canvas.width, canvas.height);
       canvas.dispatchEvent(new Event('contextrestored'));
@@ -83,7 +83,7 @@ test('the frame after a background tab, a resize and a lost canvas', async () =>
   ];
   const canvasSizes = [];
   for (const [name, disturb] of disturbances) {
-    await disturb();
+    if (await disturb() === false) return page.close();
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     const picture = await comparePicture(page, expected);
     canvasSizes.push(picture.canvas.join('x'));
@@ -107,13 +107,13 @@ const runsIn = [
     before: [changeWorkerScript, 'self.requestAnimationFrame = undefined;\n'] },
 ];
 for (const c of runsIn) {
-  test(`run ${c.name}, the screen shows the recorder's frame`, async () => {
+  test(`run ${c.name}, the screen shows the recorder's frame`, async (t) => {
     const frame = 200;
     const expected = (await record(buildDir, await fs.readFile(path.join(buildDir, 'web', 'font.dat')), [frame]))
       .pictures.get(frame);
     const page = await session.newPage();
     if (c.before) await page.evaluateOnNewDocument(...c.before);
-    await page.setViewport({ width: 1600, height: 1300 });
+    if (!await session.need(t, () => page.setViewport({ width: 1600, height: 1300 }))) return page.close();
     await page.goto(session.server.url + '?pause=' + frame, { waitUntil: 'load' });
     const state = await waitForPause(page, frame);
     assert.equal(state.runsIn, c.runsIn);

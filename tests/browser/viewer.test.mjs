@@ -98,7 +98,7 @@ test('Pause, Step and Continue by touch or click', async () => {
 // The rows of the screen's pixels that hold each scan line's centre.
 const centreRow = (line, rows) => Math.floor((2 * line + 1) * rows / 800);
 
-test('?look=crt: sharp and said where the picture is under 1200 pixels high, scan lines where it is taller', async () => {
+test('?look=crt: sharp and said where the picture is under 1200 pixels high, scan lines where it is taller', async (t) => {
   const frame = 300;
   const expected = (await record(buildDir, await builtFont(), [frame])).pictures.get(frame);
   const page = await session.load(`?look=crt&pause=${frame}`);
@@ -108,7 +108,7 @@ test('?look=crt: sharp and said where the picture is under 1200 pixels high, sca
   const sharp = await comparePicture(page, expected);
   assert.deepEqual({ differing: sharp.differing, whole: sharp.whole }, { differing: 0, whole: true });
 
-  await page.setViewport({ width: 1800, height: 1500 });
+  if (!await session.need(t, () => page.setViewport({ width: 1800, height: 1500 }))) return page.close();
   const [, rows] = await waitForPictureSize(page, ([, height]) => height >= 1200);
   const tall = await screenState(page);
   assert.doesNotMatch(tall.status, /crt look needs/);
@@ -179,7 +179,7 @@ test('with reduced motion asked for, the page opens paused at frame 1 and one pr
 // The crt look's note is said as the page opens, and again each time the
 // picture's height crosses the look's line, for the size then: not at each
 // size in between, which a screen reader would read out over and over.
-test('the crt look\'s note: said as the page opens, and again once per crossing of its line', async () => {
+test('the crt look\'s note: said as the page opens, and again once per crossing of its line', async (t) => {
   const page = await session.load('?look=crt&pause=300');
   await waitForPause(page, 300);
   const note = async () => (await screenState(page)).status.match(/the crt look needs[^·]*?(\d+) it is sharp/)?.[1] ?? null;
@@ -199,7 +199,7 @@ test('the crt look\'s note: said as the page opens, and again once per crossing 
     [800, 600, ([, rows]) => rows < 1200],
   ]) {
     const before = await pictureSize(page);
-    await page.setViewport({ width, height });
+    if (!await session.need(t, () => page.setViewport({ width, height }))) return page.close();
     await waitForPictureSize(page, (size) => fits(size) && size.join() !== before.join());
     await new Promise((resolve) => setTimeout(resolve, 300));
     // The box's height in the screen's pixels, as the note gives it.
