@@ -4,7 +4,11 @@
 // worker), over the frames drawn. The timing is wrapped around the page
 // from outside; the page holds none. Each run is made twice in turn: as
 // the page runs (the program in its worker), and with the program run on
-// the page, as in a browser that can't hand a canvas to a worker.
+// the page, as in a browser that can't hand a canvas to a worker. In
+// Chromium each run also gives the main thread's whole task time (its
+// TaskDuration, over everything the thread did for the page, the
+// browser's own work among it), and a blank page's over as long, in the
+// same browser, one after the other: the page's own is the difference.
 // Prints one JSON line. Usage: node bench/web_frames.mjs BUILD_DIR RUNS [chromium|firefox]
 import path from 'node:path';
 
@@ -44,6 +48,21 @@ function timeMainThread() {
   };
 }
 
+// The main thread's task time so far, in ms, where the browser tells it
+// (Chromium's DevTools protocol); null elsewhere.
+const taskTime = async (page) => (engine === 'chromium' ? (await page.metrics()).TaskDuration * 1000 : null);
+
+// A blank page's task time over `ms`.
+async function blankTaskTime(ms) {
+  const page = await session.browser.newPage();
+  await page.setContent('<!doctype html><title>blank</title>');
+  const before = await taskTime(page);
+  await new Promise((resolve) => setTimeout(resolve, ms));
+  const spent = (await taskTime(page)) - before;
+  await page.close();
+  return spent;
+}
+
 // Cross-origin isolation gives performance.now() its fine resolution.
 const session = await PageSession.open(path.join(buildDir, 'web'), { isolated: true, engine });
 const results = { worker: [], page: [] };
@@ -54,13 +73,19 @@ try {
       await page.evaluateOnNewDocument(timeMainThread);
       if (runsIn === 'page') await page.evaluateOnNewDocument(runOnThePage);
       await page.goto(session.server.url, { waitUntil: 'load' });
+      const taskBefore = await taskTime(page), started = Date.now();
       const end = await waitForEnd(page, 60000);
+      const taskSpent = engine === 'chromium' ? (await taskTime(page)) - taskBefore : null;
+      const lasted = Date.now() - started;
       if (end.runsIn !== runsIn) throw new Error(`the program ran in the ${end.runsIn}, not the ${runsIn}`);
       const { total, drawn } = await page.evaluate(() => window.mainThread);
       const isolated = await page.evaluate(() => window.crossOriginIsolated);
-      results[runsIn].push({ frames: end.frame, returnCode: end.returnCode, drawn, perDrawnFrame: total / drawn,
-                             isolated });
       await page.close();
+      const blank = engine === 'chromium' ? await blankTaskTime(lasted) : null;
+      results[runsIn].push({ frames: end.frame, returnCode: end.returnCode, drawn, perDrawnFrame: total / drawn,
+                             isolated,
+                             ...(blank === null ? {} : { taskPerDrawnFrame: taskSpent / drawn,
+                                                         blankPerDrawnFrame: blank / drawn }) });
     }
   }
 } finally {

@@ -1,7 +1,10 @@
 """The web page: what a visitor downloads, beside the other builds of the
 program, and the page's main-thread time per drawn frame in headless
 Chromium and Firefox, beside the frame's own time and beside the same page
-running its program on the main thread."""
+running its program on the main thread. In Chromium the figure judged is
+the main thread's whole task time above a blank page's over as long in the
+same browser run, beside the page's own script time; Firefox tells no task
+time, so there the script time is judged."""
 
 import gzip
 import json
@@ -74,19 +77,31 @@ def frame_row(build, progress, engine, engine_name):
         return skipped(measure, result["missing"], "< 2 % of a frame")
     facts = program_facts.load(build)
     frame_ms = facts.frame_seconds * 1000
-    figures = {}
+    script, task, blank = {}, {}, {}
     for runs_in, runs in result["runs"].items():
         if any(run["returnCode"] != 0 or run["frames"] != facts.full_run_retraces for run in runs):
             raise RuntimeError("a run of the page did not end normally: %s" % runs)
-        figures[runs_in] = statistics.median(run["perDrawnFrame"] for run in runs)
-    per_frame, on_page = figures["worker"], figures["page"]
+        script[runs_in] = statistics.median(run["perDrawnFrame"] for run in runs)
+        if all("taskPerDrawnFrame" in run for run in runs):
+            task[runs_in] = statistics.median(run["taskPerDrawnFrame"] - run["blankPerDrawnFrame"] for run in runs)
+            blank[runs_in] = statistics.median(run["blankPerDrawnFrame"] for run in runs)
+    how = "%d runs of %d frames each way, in turn" % (len(result["runs"]["worker"]), facts.full_run_retraces)
+    if task:
+        per_frame, on_page = task["worker"], task["page"]
+        value = "%.3f ms of task time above a blank page's, the program in its worker" % per_frame
+        beside = ("a frame: %.2f ms; the blank page: %.3f ms; the page's script: %.3f ms; the program on the page, "
+                  "as where a canvas can't go to a worker: %.3f ms above the blank page, %.2f %%"
+                  % (frame_ms, blank["worker"], script["worker"], on_page, 100 * on_page / frame_ms))
+        how += ", each beside a blank page for as long"
+    else:
+        per_frame, on_page = script["worker"], script["page"]
+        value = "%.3f ms of the page's script, the program in its worker (no task time here)" % per_frame
+        beside = ("a frame: %.2f ms; the program on the page, as where a canvas can't go to a worker: %.3f ms, %.2f %%"
+                  % (frame_ms, on_page, 100 * on_page / frame_ms))
     share = per_frame / frame_ms
-    return Row(measure, "%.3f ms, the program in its worker" % per_frame,
-               "a frame: %.2f ms; the program on the page, as where a canvas can't go to a worker: %.3f ms, %.2f %%"
-               % (frame_ms, on_page, 100 * on_page / frame_ms),
+    return Row(measure, value, beside,
                "%.2f %% (%.2f × the time on the page)" % (100 * share, per_frame / on_page), "< 2 % of a frame",
-               judged(share < SHARE_TARGET),
-               "%d runs of %d frames each way, in turn" % (len(result["runs"]["worker"]), facts.full_run_retraces))
+               judged(share < SHARE_TARGET), how)
 
 
 def rows(build, progress):
