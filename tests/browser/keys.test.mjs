@@ -49,10 +49,12 @@ test('other keys and key combinations do not end it', async (t) => {
 test('losing focus lets go of the keys held', async (t) => {
   for (const [name, letGo] of [
     ['blur', () => window.dispatchEvent(new Event('blur'))],
+    // Hidden, then shown again, as a tab put behind another and brought back.
     ['tab hidden', () => {
       Object.defineProperty(document, 'hidden', { value: true, configurable: true });
       document.dispatchEvent(new Event('visibilitychange'));
       delete document.hidden;
+      document.dispatchEvent(new Event('visibilitychange'));
     }],
   ]) {
     await t.test(name, async () => {
