@@ -39,6 +39,8 @@ function inWorker(canvas, pauseFrames, onMessage, cannotRun) {
     onMessage(data);
   });
   worker.addEventListener('error', (event) => {
+    // Handled here: not reported again as an error of the page's own.
+    event.preventDefault();
     if (!ready) {
       cannotRun();
     } else if (!failed) {
