@@ -7,8 +7,10 @@
 // the page, as in a browser that can't hand a canvas to a worker. In
 // Chromium each run also gives the main thread's whole task time (its
 // TaskDuration, over everything the thread did for the page, the
-// browser's own work among it), and a blank page's over as long, in the
-// same browser, one after the other: the page's own is the difference.
+// browser's own work among it), and blank pages' over as long, in the
+// same browser, one after the other: the page's own is the difference
+// from the one that does nothing. The other asks for every animation
+// frame, for a look at what frames alone cost the thread.
 // Prints one JSON line. Usage: node bench/web_frames.mjs BUILD_DIR RUNS [chromium|firefox]
 import path from 'node:path';
 
@@ -52,10 +54,15 @@ function timeMainThread() {
 // (Chromium's DevTools protocol); null elsewhere.
 const taskTime = async (page) => (engine === 'chromium' ? (await page.metrics()).TaskDuration * 1000 : null);
 
-// A blank page's task time over `ms`.
-async function blankTaskTime(ms) {
+// Blank pages' task time over `ms`: one that does nothing, and one that
+// asks for every animation frame and draws nothing in them.
+const blankPages = {
+  blank: '<!doctype html><title>blank</title>',
+  animated: '<!doctype html><title>blank</title><script>const each = () => requestAnimationFrame(each); each();</script>',
+};
+async function blankTaskTime(ms, html) {
   const page = await session.browser.newPage();
-  await page.setContent('<!doctype html><title>blank</title>');
+  await page.setContent(html);
   const before = await taskTime(page);
   await new Promise((resolve) => setTimeout(resolve, ms));
   const spent = (await taskTime(page)) - before;
@@ -68,6 +75,7 @@ const session = await PageSession.open(path.join(buildDir, 'web'), { isolated: t
 const results = { worker: [], page: [] };
 try {
   for (let i = 0; i < runs; ++i) {
+    const made = {};
     for (const runsIn of Object.keys(results)) {
       const page = await session.browser.newPage();
       await page.evaluateOnNewDocument(timeMainThread);
@@ -81,11 +89,23 @@ try {
       const { total, drawn } = await page.evaluate(() => window.mainThread);
       const isolated = await page.evaluate(() => window.crossOriginIsolated);
       await page.close();
-      const blank = engine === 'chromium' ? await blankTaskTime(lasted) : null;
+      made[runsIn] = { lasted, taskSpent, drawn };
       results[runsIn].push({ frames: end.frame, returnCode: end.returnCode, drawn, perDrawnFrame: total / drawn,
-                             isolated,
-                             ...(blank === null ? {} : { taskPerDrawnFrame: taskSpent / drawn,
-                                                         blankPerDrawnFrame: blank / drawn }) });
+                             isolated });
+    }
+    // The blank pages, each as long as the page's run in its worker, next
+    // in the same browser; over the page's frames in each way, in
+    // proportion to that way's run.
+    if (engine !== 'chromium') continue;
+    const lasted = made.worker.lasted;
+    const blank = {};
+    for (const [name, html] of Object.entries(blankPages)) blank[name] = await blankTaskTime(lasted, html);
+    for (const [runsIn, { taskSpent, drawn, lasted: own }] of Object.entries(made)) {
+      Object.assign(results[runsIn].at(-1), {
+        taskPerDrawnFrame: taskSpent / drawn,
+        blankPerDrawnFrame: blank.blank * own / lasted / drawn,
+        animatedBlankPerDrawnFrame: blank.animated * own / lasted / drawn,
+      });
     }
   }
 } finally {

@@ -77,7 +77,7 @@ def frame_row(build, progress, engine, engine_name):
         return skipped(measure, result["missing"], "< 2 % of a frame")
     facts = program_facts.load(build)
     frame_ms = facts.frame_seconds * 1000
-    script, task, blank = {}, {}, {}
+    script, task, blank, animated = {}, {}, {}, {}
     for runs_in, runs in result["runs"].items():
         if any(run["returnCode"] != 0 or run["frames"] != facts.full_run_retraces for run in runs):
             raise RuntimeError("a run of the page did not end normally: %s" % runs)
@@ -85,13 +85,16 @@ def frame_row(build, progress, engine, engine_name):
         if all("taskPerDrawnFrame" in run for run in runs):
             task[runs_in] = statistics.median(run["taskPerDrawnFrame"] - run["blankPerDrawnFrame"] for run in runs)
             blank[runs_in] = statistics.median(run["blankPerDrawnFrame"] for run in runs)
+            animated[runs_in] = statistics.median(run["animatedBlankPerDrawnFrame"] for run in runs)
     how = "%d runs of %d frames each way, in turn" % (len(result["runs"]["worker"]), facts.full_run_retraces)
     if task:
         per_frame, on_page = task["worker"], task["page"]
         value = "%.3f ms of task time above a blank page's, the program in its worker" % per_frame
-        beside = ("a frame: %.2f ms; the blank page: %.3f ms; the page's script: %.3f ms; the program on the page, "
-                  "as where a canvas can't go to a worker: %.3f ms above the blank page, %.2f %%"
-                  % (frame_ms, blank["worker"], script["worker"], on_page, 100 * on_page / frame_ms))
+        beside = ("a frame: %.2f ms; the blank page: %.3f ms, one asking for every animation frame: %.3f ms; "
+                  "the page's script: %.3f ms; the program on the page, as where a canvas can't go to a worker: "
+                  "%.3f ms above the blank page, %.2f %%"
+                  % (frame_ms, blank["worker"], animated["worker"], script["worker"], on_page,
+                     100 * on_page / frame_ms))
         how += ", each beside a blank page for as long"
     else:
         per_frame, on_page = script["worker"], script["page"]
