@@ -6,15 +6,15 @@
 // the page runs (the program in its worker), and with the program run on
 // the page, as in a browser that can't hand a canvas to a worker. In
 // Chromium each run also gives the main thread's whole task time (its
-// TaskDuration, over everything the thread did for the page, the
-// browser's own work among it), and blank pages' over as long, in the
+// TaskDuration, over everything the thread did for the page from its first
+// frame drawn to its end, the browser's own work among it), and blank pages' over as long, in the
 // same browser, one after the other: the page's own is the difference
 // from the one that does nothing. The other asks for every animation
 // frame, for a look at what frames alone cost the thread.
 // Prints one JSON line. Usage: node bench/web_frames.mjs BUILD_DIR RUNS [chromium|firefox]
 import path from 'node:path';
 
-import { PageSession, missingTool, runOnThePage, waitForEnd } from '../tests/browser/page_session.mjs';
+import { PageSession, missingTool, runOnThePage, waitForEnd, waitForPage } from '../tests/browser/page_session.mjs';
 
 const buildDir = path.resolve(process.argv[2] || 'build');
 const runs = Number(process.argv[3] || 3);
@@ -81,7 +81,11 @@ try {
       await page.evaluateOnNewDocument(timeMainThread);
       if (runsIn === 'page') await page.evaluateOnNewDocument(runOnThePage);
       await page.goto(session.server.url, { waitUntil: 'load' });
+      // The task time is taken from the first frame drawn to the end: the
+      // frames' own, not the page's start.
+      await waitForPage(page, () => window.scroller.frame > 0);
       const taskBefore = await taskTime(page), started = Date.now();
+      const drawnBefore = await page.evaluate(() => window.mainThread.drawn);
       const end = await waitForEnd(page, 60000);
       const taskSpent = engine === 'chromium' ? (await taskTime(page)) - taskBefore : null;
       const lasted = Date.now() - started;
@@ -89,7 +93,7 @@ try {
       const { total, drawn } = await page.evaluate(() => window.mainThread);
       const isolated = await page.evaluate(() => window.crossOriginIsolated);
       await page.close();
-      made[runsIn] = { lasted, taskSpent, drawn };
+      made[runsIn] = { lasted, taskSpent, drawn: drawn - drawnBefore };
       results[runsIn].push({ frames: end.frame, returnCode: end.returnCode, drawn, perDrawnFrame: total / drawn,
                              isolated });
     }
