@@ -151,10 +151,11 @@ test('on a phone, the controls and the picture stand where they will while the p
 // network and a slow processor, as a phone on a poor connection loads the
 // page: its script and font.dat arrive late. Lighthouse runs on Chromium
 // only.
+const lighthouse = await import('lighthouse').then((module) => module.default, () => null);
 test('Lighthouse on a Pixel 5 with a slow network: cumulative layout shift under 0.1', {
-  skip: session.engine !== 'chromium' && `${session.engine}: Lighthouse runs on Chromium only (the Chromium run has this case)`,
+  skip: (session.engine !== 'chromium' && `${session.engine}: Lighthouse runs on Chromium only (the Chromium run has this case)`) ||
+        (!lighthouse && 'Lighthouse is not installed in tests/browser (scripts/install-deps test installs it)'),
 }, async () => {
-  const { default: lighthouse } = await import('lighthouse');
   const { viewport } = KnownDevices['Pixel 5'];
   const page = await session.browser.newPage();
   const result = await lighthouse(session.server.url, {

@@ -11,7 +11,8 @@ import { sourceDir, startSession, waitForEnd, waitForPage, waitForPause } from '
 
 const { session } = await startSession();
 after(() => session.close());
-const axeSource = (await import('axe-core')).default.source;
+const axeSource = await import('axe-core').then((axe) => axe.default.source, () => null);
+const noAxe = !axeSource && 'axe-core is not installed in tests/browser (scripts/install-deps test installs it)';
 
 // The program's own text, from its one home.
 async function programText() {
@@ -29,7 +30,7 @@ async function violations(page) {
   });
 }
 
-test('axe-core finds no violation of WCAG 2.x A and AA or of its best practices, running, paused and ended', async (t) => {
+test('axe-core finds no violation of WCAG 2.x A and AA or of its best practices, running, paused and ended', { skip: noAxe }, async (t) => {
   for (const [name, query, reach] of [
     ['running', '', (page) => waitForPage(page, () => window.scroller.state === 'running' && window.scroller.frame > 10)],
     ['paused', '?pause=30', (page) => waitForPause(page, 30)],
