@@ -92,3 +92,17 @@ test('a file that can\'t be read is a font that can\'t be read: return code 1', 
   assert.equal((await screenState(page)).console, ' SHIT !');
   await page.close();
 });
+
+test('a dropped file\'s name is shown with its control and bidi characters escaped', async () => {
+  const page = await session.load();
+  await waitForPage(page, () => window.scroller.frame > 0);
+  await page.evaluate(() => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(10)], 'font\u202Etad.\u0007bin'));
+    document.getElementById('screen').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
+  });
+  const state = await waitForPage(page, () => window.scroller.font.startsWith('font.dat: font'));
+  assert.equal(state.font, 'font.dat: font\\u{202E}tad.\\u{7}bin');
+  assert.ok((await screenState(page)).status.includes(state.font));
+  await page.close();
+});

@@ -1,6 +1,8 @@
 // The options a visitor gives in the page's address: ?rate=vga|display,
 // ?look=sharp|crt and ?pause=N,N,... (the frames to stop at). Every problem is said once, however
 // many items share it, so that no address can crowd the page.
+import { shownSafely } from './shown_text.js';
+
 const rateNames = ['vga', 'display'];
 const lookNames = ['sharp', 'crt'];
 const optionNames = ['rate', 'look', 'pause'];
@@ -8,13 +10,8 @@ const largestFrame = /^[1-9][0-9]{0,8}$/;
 // Items named in a problem, at most; the rest are counted.
 const itemsNamed = 3;
 
-// Control characters, and those that turn or isolate the direction of the
-// text around them, would change the status line itself: each is shown as
-// \u{…}, and so is the backslash that starts one.
-const unsafeCharacters = /[\\\p{Cc}\u061C\u200B-\u200F\u2028-\u202E\u2060-\u2069\uFEFF]/gu;
-
 function quoted(text) {
-  return '"' + text.replace(unsafeCharacters, (c) => '\\u{' + c.codePointAt(0).toString(16).toUpperCase() + '}') + '"';
+  return '"' + shownSafely(text) + '"';
 }
 
 function listed(items) {

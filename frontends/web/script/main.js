@@ -9,6 +9,7 @@ import { holdStopKeys, letGoOfStopKeys, listenForKeys } from './keys.js';
 import { PictureBox } from './picture_box.js';
 import { ProgramLink } from './program_link.js';
 import { savePicture } from './saved_picture.js';
+import { shownSafely } from './shown_text.js';
 
 const controls = new Controls();
 const options = readAddressOptions(location.search);
@@ -149,7 +150,7 @@ function start() {
   }
   function openFont(file) {
     readFontFile(file).then((bytes) => bytes, () => null)
-      .then((bytes) => useFont({ bytes, label: 'font.dat: ' + file.name }));
+      .then((bytes) => useFont({ bytes, label: 'font.dat: ' + shownSafely(file.name) }));
   }
 
   async function fontAtStart() {
