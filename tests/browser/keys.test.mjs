@@ -83,8 +83,10 @@ test('Space, Enter and arrows on a focused control do what the control does, not
       says: 'one frame, paused again' },
     { control: '#continue', key: 'Enter', then: (state) => state.state === 'running' && state.frame > pausedAt,
       says: 'the run goes on' },
-    { control: '#fullscreen', key: ' ', then: (state, fullscreen) => fullscreen && state.state === 'paused',
+    { control: '#fullscreen', key: ' ', then: (state) => state.fullscreen && state.state === 'paused',
       says: 'full screen, still paused' },
+    { control: '#font', key: ' ', then: (state) => state.chooser && state.state === 'paused',
+      says: 'the file picker, still paused' },
     { control: '#rate', key: 'ArrowRight', then: (state) => state.state === 'paused' && state.frame === pausedAt,
       says: 'no step' },
     { control: '#look', key: ' ', then: (state) => state.state === 'paused' && state.frame === pausedAt,
@@ -94,11 +96,14 @@ test('Space, Enter and arrows on a focused control do what the control does, not
       const page = await session.load('?pause=' + pausedAt);
       await waitForPage(page, (frame) => window.scroller.state === 'paused' && window.scroller.frame === frame, pausedAt);
       await page.focus(c.control);
+      let chooser = false;
+      page.waitForFileChooser({ timeout: 2000 }).then((opened) => { chooser = true; return opened.cancel(); }, () => {});
       await page.keyboard.press(c.key);
       await new Promise((resolve) => setTimeout(resolve, 500));
-      const seen = await page.evaluate(() => ({ ...window.scroller, fullscreen: document.fullscreenElement !== null }));
-      assert.ok(c.then(seen, seen.fullscreen), `${c.says}: ${seen.state} at frame ${seen.frame}` +
-                (seen.fullscreen ? ', full screen' : ''));
+      const seen = { ...await page.evaluate(() => ({ ...window.scroller, fullscreen: document.fullscreenElement !== null })),
+                     chooser };
+      assert.ok(c.then(seen), `${c.says}: ${seen.state} at frame ${seen.frame}` +
+                (seen.fullscreen ? ', full screen' : '') + (seen.chooser ? ', the file picker' : ''));
       // Off the controls, Space is the page's again.
       await page.evaluate(() => document.activeElement.blur());
       if (seen.fullscreen) await page.evaluate(() => document.exitFullscreen());
