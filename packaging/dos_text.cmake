@@ -1,5 +1,5 @@
-# A text of the DOS archive in DOS form: the version filled in, CR LF line
-# ends. Refuses what DOS would show wrong: anything but printable ASCII.
+# A text of the DOS archives in DOS form: the version, the release date and
+# site filled in, CR LF line ends. Refuses what DOS would show wrong: anything but printable ASCII.
 file(READ ${SOURCE} text)
 string(CONFIGURE "${text}" text @ONLY)
 if(NOT text MATCHES "^[ -~\n]*$")

@@ -1,6 +1,6 @@
 # Run at install time: the man pages and the menu entry with the real
-# installed paths in them, and the compressed documents, as Debian keeps
-# them (gzip -9n: no name, no time stamp).
+# installed paths in them, the pages compressed as Debian keeps them
+# (gzip -9n: no name, no time stamp).
 set(FULL_DATADIR "${CMAKE_INSTALL_PREFIX}/${datadir}")
 file(MAKE_DIRECTORY "${stage_dir}")
 
@@ -26,7 +26,3 @@ endforeach()
 
 stage_text(scroller.desktop.in scroller.desktop)
 file(INSTALL "${stage_dir}/scroller.desktop" DESTINATION "${CMAKE_INSTALL_PREFIX}/${datadir}/applications")
-
-file(COPY "${source_dir}/changelog" DESTINATION "${stage_dir}")
-stage_gzip(changelog)
-file(INSTALL "${stage_dir}/changelog.gz" DESTINATION "${CMAKE_INSTALL_PREFIX}/${docdir}")
