@@ -54,7 +54,8 @@ bool dosbox_session::start(const dosbox_options &options)
         environment.push_back({"DISPLAY", options.display});
     }
     argv.push_back(directory().string());
-    argv.push_back(options.redirect_output ? std::string("SCROLLER.COM >") + output_file : "SCROLLER.COM");
+    const std::string program = options.command.empty() ? "SCROLLER.COM" : options.command;
+    argv.push_back(options.redirect_output ? program + " >" + output_file : program);
     return dosbox.start({.argv = argv, .environment = environment});
 }
 

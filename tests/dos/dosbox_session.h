@@ -17,6 +17,8 @@ struct dosbox_options {
     std::string machine;           // DOSBox's machine=; empty for its S3 VGA
     bool redirect_output = false;  // the program's standard output to OUTPUT.TXT
     std::string display;           // an X display; empty for no window at all
+    // The DOS lines that start the program, from C:\; empty for SCROLLER.COM.
+    std::string command;
 };
 
 class dosbox_session {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # sudo scripts/release --check, in a copy of the tree that belongs to another
 # user, under umask 077: afterwards nothing in the copy belongs to root, and
-# the package's modes are Debian's all the same. The fresh Debian root itself
-# is left to the real check: a stand-in mmdebstrap only makes sure that it
-# runs as root and is handed the package.
+# the package's modes are Debian's all the same. The fresh Debian roots
+# themselves are left to the real check: a stand-in mmdebstrap only makes
+# sure that it runs as root, and is handed the source package for a minimal
+# root to build it in, and the package for another to install it in.
 # Usage: release_as_root_test.sh SOURCE_DIR (exit 77: skipped, with the reason)
 set -euo pipefail
 skipped=77
@@ -36,7 +37,8 @@ chown -R "$user": "$copy"
 cat >"$scratch/bin/mmdebstrap" <<STANDIN
 #!/bin/sh
 [ "\$(id -u)" -eq 0 ] || { echo "mmdebstrap ran as \$(id -un)" >&2; exit 1; }
-printf '%s\n' "\$@" >"$scratch/mmdebstrap-arguments"
+calls=\$(ls "$scratch"/mmdebstrap-call-* 2>/dev/null | wc -l)
+printf '%s\n' "\$@" >"$scratch/mmdebstrap-call-\$((calls + 1))"
 STANDIN
 chmod 755 "$scratch/bin/mmdebstrap"
 
@@ -66,10 +68,22 @@ else
     echo "$modes"
     failed=true
   fi
-  if ! grep -q -F "$(basename "$deb")" "$scratch/mmdebstrap-arguments" 2>/dev/null; then
-    echo "FAIL: mmdebstrap was not handed $(basename "$deb")"
-    failed=true
-  fi
+  version=$(basename "$deb" | cut -d_ -f2)
+  # call, what it must be handed, words its arguments must hold
+  while read -r call file words; do
+    arguments=$scratch/mmdebstrap-call-$call
+    if ! grep -q -F "$file" "$arguments" 2>/dev/null; then
+      echo "FAIL: mmdebstrap's call $call was not handed $file"
+      failed=true
+    elif [[ -n $words ]] && ! grep -q -x -F -e "$words" "$arguments"; then
+      echo "FAIL: mmdebstrap's call $call, for $file, had no $words"
+      failed=true
+    fi
+  done <<CALLS
+1 scroller_$version.dsc --variant=minbase
+1 scroller_$version.tar.xz
+2 $(basename "$deb")
+CALLS
 fi
 $failed && exit 1
 echo "release --check as root, the tree $user's, umask 077: nothing of root's in it, Debian's modes"
