@@ -24,14 +24,7 @@ umask 022
 
 rm -rf "$work"
 tree=$work/scroller-$version
-mkdir -p "$tree"
-if [[ $(git -C "$source" rev-parse --show-toplevel 2>/dev/null) == "$source" ]]; then
-  # A file deleted but still in git's index is no longer part of the tree.
-  (cd "$source" && git ls-files -z --cached --others --exclude-standard |
-    tar --null --ignore-failed-read -T - -cf - 2>/dev/null) | tar -C "$tree" -xf -
-else
-  tar -C "$source" --exclude=./build --exclude=./.git --exclude=node_modules -cf - . | tar -C "$tree" -xf -
-fi
+"$(dirname "$0")/copy_tree.sh" "$source" "$tree"
 find "$tree" -type d -exec chmod 0755 {} +
 find "$tree" -type f -perm /111 -exec chmod 0755 {} +
 find "$tree" -type f ! -perm /111 -exec chmod 0644 {} +

@@ -434,22 +434,25 @@ protected:
     }
 };
 
+// The DOS archive's four files, in a folder of their own.
 TEST_F(freedos_package_test, holds_the_program_in_a_folder_of_its_own_and_its_description)
 {
     const run_result listing = run({"unzip", "-Z1", FREEDOS_ZIP});
     ASSERT_EQ(listing.exit_code, 0) << listing.standard_error;
     EXPECT_EQ(lines_of(listing.standard_output),
               (std::vector<std::string>{"APPINFO/", "APPINFO/SCROLLER.LSM", "GAMES/", "GAMES/SCROLLER/",
-                                        "GAMES/SCROLLER/FONT.DAT", "GAMES/SCROLLER/README.TXT",
-                                        "GAMES/SCROLLER/SCROLLER.COM"}));
+                                        "GAMES/SCROLLER/FILE_ID.DIZ", "GAMES/SCROLLER/FONT.DAT",
+                                        "GAMES/SCROLLER/README.TXT", "GAMES/SCROLLER/SCROLLER.COM"}));
     temporary_directory unpacked("scroller-freedos");
     unzip_into(unpacked.path());
     const fs::path folder = unpacked.path() / "GAMES/SCROLLER";
     EXPECT_TRUE(read_whole(folder / "SCROLLER.COM") == read_whole(SCROLLER_COM));
     EXPECT_TRUE(read_whole(folder / "FONT.DAT") == read_whole(fs::path(SCROLLER_COM).parent_path() / "FONT.DAT"));
     if (!std::string(DOS_ZIP).empty()) {
-        const run_result readme = run({"unzip", "-p", DOS_ZIP, "README.TXT"});
-        EXPECT_TRUE(read_whole(folder / "README.TXT") == readme.standard_output) << "not the DOS archive's README.TXT";
+        for (const char *text : {"README.TXT", "FILE_ID.DIZ"}) {
+            const run_result archived = run({"unzip", "-p", DOS_ZIP, text});
+            EXPECT_TRUE(read_whole(folder / text) == archived.standard_output) << "not the DOS archive's " << text;
+        }
     }
 }
 

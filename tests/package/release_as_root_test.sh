@@ -25,13 +25,7 @@ trap 'rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"
 copy=$scratch/tree
 mkdir "$copy" "$scratch/bin"
-# The tree as it stands, tracked files and new ones, without its builds.
-if (cd "$source" && git ls-files -z --cached --others --exclude-standard) >"$scratch/files" 2>/dev/null; then
-  (cd "$source" && tar --null --ignore-failed-read -T "$scratch/files" -cf "$scratch/tree.tar" 2>/dev/null)
-else
-  (cd "$source" && tar --exclude=./build --exclude=node_modules -cf "$scratch/tree.tar" .)
-fi
-tar -C "$copy" -xf "$scratch/tree.tar"
+"$source/packaging/copy_tree.sh" "$source" "$copy"
 chown -R "$user": "$copy"
 
 cat >"$scratch/bin/mmdebstrap" <<STANDIN
