@@ -130,6 +130,7 @@ TEST_F(font_png, dump_takes_the_png_back_as_a_paint_program_saves_it)
         "font.png PNG8:indexed.png",        // a palette of its own choosing
         "font.png PNG24:rgb.png",
         "font.png PNG32:rgba.png",
+        "font.png PNG48:deep.png",
         "font.png -interlace PNG interlaced.png",
     };
     for (const char *conversion : resaved) {
@@ -201,12 +202,66 @@ std::string chunk_past_the_end(const char *type, uint32_t length)
     return signature + chunk("IHDR", header) + big_endian(length) + type + std::string(100, 'x');
 }
 
+// The PNG, one IDAT chunk, with `surplus` bytes of zeros in its IDAT stream
+// after the pixels (one run of up to 64 MiB, repeated): about 1 byte of file
+// for each 1,000 of them. The run is deflated once, after a full flush, so
+// that it stands alone and repeats.
+std::string png_with_zeros_after_the_pixels(const std::string &png, uint64_t surplus)
+{
+    const size_t idat = png.find("IDAT") - 4;
+    const auto byte = [&](size_t at) { return uint32_t{static_cast<uint8_t>(png[at])}; };
+    const uint32_t idat_length = byte(idat) << 24 | byte(idat + 1) << 16 | byte(idat + 2) << 8 | byte(idat + 3);
+    std::string pixels(64 << 20, '\0');
+    uLongf size = pixels.size();
+    if (uncompress(reinterpret_cast<Bytef *>(pixels.data()), &size,
+                   reinterpret_cast<const Bytef *>(png.data() + idat + 8), idat_length) != Z_OK)
+        return {};
+    pixels.resize(size);
+
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::string stream;
+    const auto deflate_more = [&](const std::string &in, int flush) {
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
+        z.avail_in = static_cast<uInt>(in.size());
+        do {
+            char out[1 << 16];
+            z.next_out = reinterpret_cast<Bytef *>(out);
+            z.avail_out = sizeof out;
+            deflate(&z, flush);
+            stream.append(out, sizeof out - z.avail_out);
+        } while (z.avail_out == 0);
+    };
+    deflate_more(pixels, Z_FULL_FLUSH);
+    const size_t pixels_end = stream.size();
+    const std::string zeros(std::min<uint64_t>(surplus, 64 << 20), '\0');
+    deflate_more(zeros, Z_FULL_FLUSH);
+    const std::string repeated = stream.substr(pixels_end);
+    stream.resize(pixels_end);
+    uLong adler = adler32(1, reinterpret_cast<const Bytef *>(pixels.data()), static_cast<uInt>(pixels.size()));
+    const uLong adler_of_zeros = adler32(1, reinterpret_cast<const Bytef *>(zeros.data()), zeros.size());
+    for (uint64_t done = 0; done < surplus; done += zeros.size()) {
+        stream += repeated;
+        adler = adler32_combine(adler, adler_of_zeros, static_cast<z_off_t>(zeros.size()));
+    }
+    deflate_more("", Z_FINISH);
+    deflateEnd(&z);
+    stream.resize(stream.size() - 4); // the checksum of what deflate saw
+    stream += big_endian(static_cast<uint32_t>(adler));
+
+    std::string idats;
+    for (size_t at = 0; at < stream.size(); at += 1 << 20)
+        idats += chunk("IDAT", stream.substr(at, 1 << 20));
+    return png.substr(0, idat) + idats + png.substr(idat + 12 + idat_length);
+}
+
 TEST_F(font_png, truncated_and_oversized_pngs_are_refused_in_bounded_time_and_memory)
 {
     write_whole(directory / "font.dat", font);
     ASSERT_EQ(tool("export font.dat font.png").exit_code, 0);
     const std::string png = read_whole(directory / "font.png");
     const std::string header_rows = std::string(width * height + height, '\0');
+    const std::string one_idat = shuffled_png(font, [](uint8_t i) { return i; });
 
     struct refused {
         const char *name;
@@ -235,6 +290,11 @@ TEST_F(font_png, truncated_and_oversized_pngs_are_refused_in_bounded_time_and_me
             {"a file of 5 MiB", png.substr(0, 33) + chunk("prVt", std::string(5 << 20, 'x')) + png.substr(33),
              "bad.png: larger than the"},
             {"not a PNG, and larger than any Targa font", std::string(400000, 'x'), "bytes a font file may have"},
+            // 4 GiB in 4 MB, which libpng would inflate to the end.
+            {"4 GiB of zeros after the pixels", png_with_zeros_after_the_pixels(one_idat, uint64_t{4} << 30),
+             "a PNG whose image data goes on past its 800 x 20 pixels"},
+            {"one byte after the pixels", png_with_zeros_after_the_pixels(one_idat, 1),
+             "a PNG whose image data goes on past its 800 x 20 pixels"},
         };
         // 141 bytes that claim 2 GiB: libpng would set that much aside for
         // any of these before it found the file short.

@@ -2,6 +2,7 @@
 
 #include <png.h>
 #include <string.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <memory>
@@ -51,6 +52,77 @@ bool chunks_within_the_file(const std::vector<uint8_t> &bytes, std::string &erro
         at += chunk_overhead + big_endian_at(bytes, at);
     }
     return true;
+}
+
+// How many bytes the IDAT stream inflates to for an 800 x 20 picture: each
+// row of each pass a filter byte and its pixels. 0 for a colour type or
+// depth libpng refuses on its own.
+size_t image_data_size(uint8_t bit_depth, uint8_t colour_type, bool interlaced)
+{
+    int channels = 0;
+    switch (colour_type) {
+    case 0: channels = 1; break; // grey
+    case 2: channels = 3; break; // red, green, blue
+    case 3: channels = 1; break; // palette index
+    case 4: channels = 2; break; // grey and alpha
+    case 6: channels = 4; break; // red, green, blue and alpha
+    }
+    if (channels == 0 || bit_depth == 0 || bit_depth > 16)
+        return 0;
+    const size_t bits_per_pixel = size_t{bit_depth} * channels;
+    const auto rows_of = [&](size_t width, size_t height) {
+        return width == 0 ? 0 : height * (1 + (width * bits_per_pixel + 7) / 8);
+    };
+    if (!interlaced)
+        return rows_of(font_bitmap_width, font_bitmap_height);
+    // Adam7: where each of the seven passes starts, and its step.
+    constexpr int x0[] = {0, 4, 0, 2, 0, 1, 0}, dx[] = {8, 8, 4, 4, 2, 2, 1};
+    constexpr int y0[] = {0, 0, 4, 0, 2, 0, 1}, dy[] = {8, 8, 8, 4, 4, 2, 2};
+    size_t size = 0;
+    for (int pass = 0; pass < 7; ++pass)
+        size += rows_of((font_bitmap_width - x0[pass] + dx[pass] - 1) / dx[pass],
+                        (font_bitmap_height - y0[pass] + dy[pass] - 1) / dy[pass]);
+    return size;
+}
+
+// Whether the IDAT stream ends with the pixels. libpng inflates whatever
+// follows them to its end, only to warn of it, and a few megabytes of file
+// can hold gigabytes of zeros: here one byte past the pixels is enough to
+// refuse the file. A stream that is short or broken is libpng's to say.
+bool image_data_ends_with_the_pixels(const std::vector<uint8_t> &bytes, std::string &error)
+{
+    const size_t wanted =
+        image_data_size(bytes[signature_size + 16], bytes[signature_size + 17], bytes[signature_size + 20] != 0);
+    if (wanted == 0)
+        return true;
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return true;
+    size_t inflated = 0;
+    int status = Z_OK;
+    uint8_t scratch[1 << 14];
+    // Only up to one byte past the pixels.
+    for (size_t at = signature_size; at < bytes.size() && status == Z_OK && inflated <= wanted;) {
+        const uint32_t length = big_endian_at(bytes, at);
+        const bool idat = memcmp(&bytes[at + 4], "IDAT", 4) == 0;
+        if (memcmp(&bytes[at + 4], "IEND", 4) == 0)
+            break;
+        stream.next_in = const_cast<uint8_t *>(&bytes[at + 8]);
+        stream.avail_in = idat ? length : 0;
+        while (stream.avail_in > 0 && status == Z_OK && inflated <= wanted) {
+            stream.next_out = scratch;
+            stream.avail_out = static_cast<uInt>(std::min(sizeof scratch, wanted + 1 - inflated));
+            status = inflate(&stream, Z_NO_FLUSH);
+            inflated += stream.next_out - scratch;
+        }
+        at += chunk_overhead + length;
+    }
+    inflateEnd(&stream);
+    if (inflated <= wanted)
+        return true;
+    error = "a PNG whose image data goes on past its " + std::to_string(font_bitmap_width) + " x " +
+            std::to_string(font_bitmap_height) + " pixels";
+    return false;
 }
 
 struct read_state {
@@ -159,7 +231,7 @@ bool decode_png_font(const std::vector<uint8_t> &bytes, font_bitmap &bitmap, std
         return false;
     }
 
-    if (!chunks_within_the_file(bytes, error))
+    if (!chunks_within_the_file(bytes, error) || !image_data_ends_with_the_pixels(bytes, error))
         return false;
 
     read_state state{&bytes, 0, {}};
