@@ -93,16 +93,25 @@ bool parse_command_line(int argc, char **argv, const std::vector<option_row> &ro
     table.push_back({"version", no_argument, nullptr, version_code});
     table.push_back({nullptr, 0, nullptr, 0});
 
-    // 0 starts getopt afresh, so a second parse in one process reads its
-    // own argv; its own messages are replaced by the ones below.
+    // 0 starts getopt afresh (glibc forgets the rest of a cluster it
+    // stopped in), so a second parse in one process reads its own argv; its
+    // own messages are replaced by the ones below. The leading '-' takes
+    // the words in order, operands among them, so each call reads the word
+    // at optind, or goes on in the cluster there: that is the word a
+    // complaint is about, whatever getopt has moved optind to since.
     optind = 0;
     opterr = 0;
     for (;;) {
-        const int got = getopt_long(argc, argv, ":h", table.data(), nullptr);
+        const int word = optind == 0 ? 1 : optind;
+        const int got = getopt_long(argc, argv, "-:h", table.data(), nullptr);
         if (got == -1)
             break;
+        if (got == 1) {
+            options.operands.push_back(optarg);
+            continue;
+        }
         if (got == '?' || got == ':') {
-            error = getopt_complaint(got, argv[optind - 1], table);
+            error = getopt_complaint(got, argv[word], table);
             return false;
         }
         if (got == help_code) {

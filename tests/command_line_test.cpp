@@ -68,6 +68,8 @@ TEST(command_lines, help_version_and_bad_usage_read_the_same_in_every_program)
                  {{"--no-such-option"}, "unknown option '--no-such-option'"},
                  {{"--version=2"}, "option '--version' takes no value"},
                  {{"-q"}, "unknown option '-q'"},
+                 {{"--help", "-xy"}, "unknown option '-x'"},
+                 {{"--version", "-hab"}, "unknown option '-a'"},
              }) {
             SCOPED_TRACE(arguments.front());
             const run_result bad = run_alone(p, arguments);

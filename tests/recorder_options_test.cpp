@@ -132,6 +132,10 @@ TEST(record_options, every_option_in_every_form)
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"--bogus=1"}, "unknown option '--bogus'"},
         {{"-x"}, "unknown option '-x'"},
+        // Inside a cluster, after a long option.
+        {{"--quiet", "-xy"}, "unknown option '-x'"},
+        {{"--png=out", "-hx"}, "unknown option '-x'"},
+        {{"font.dat", "--quiet", "-q"}, "unknown option '-q'"},
         {{"font.dat"}, "unexpected argument 'font.dat'"},
         {{"--quiet", "--", "--gif"}, "unexpected argument '--gif'"},
     };
@@ -152,6 +156,33 @@ TEST(record_options, every_option_in_every_form)
         if (accepted && c.accepted)
             c.accepted(options);
     }
+}
+
+// A parse that stops inside a cluster leaves getopt halfway through that
+// word; the next parse, of another command line, starts afresh.
+TEST(record_options, a_parse_after_one_that_failed_inside_a_cluster_reads_its_own_words)
+{
+    const auto parse = [](std::vector<const char *> arguments, record_options &options, std::string &error) {
+        arguments.insert(arguments.begin(), "scroller-record");
+        std::vector<char *> argv;
+        for (const char *a : arguments)
+            argv.push_back(const_cast<char *>(a));
+        argv.push_back(nullptr);
+        return parse_record_options(static_cast<int>(argv.size() - 1), argv.data(), options, error);
+    };
+    record_options failed;
+    std::string error;
+    ASSERT_FALSE(parse({"--quiet", "-xyz"}, failed, error));
+    EXPECT_EQ(error, "unknown option '-x'");
+
+    record_options options;
+    error.clear();
+    EXPECT_TRUE(parse({"--gif", "run.gif"}, options, error)) << error;
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(options.gif, "run.gif");
+    EXPECT_FALSE(options.quiet);
+    EXPECT_FALSE(parse({"-hq"}, options, error));
+    EXPECT_EQ(error, "unknown option '-q'");
 }
 
 } // namespace
