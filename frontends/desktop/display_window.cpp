@@ -51,6 +51,7 @@ display_window::display_window() = default;
 
 display_window::~display_window()
 {
+    watchdog_.stop();
     presenter_.reset();
     if (window_ != nullptr)
         SDL_DestroyWindow(window_);
@@ -75,6 +76,7 @@ bool display_window::open(const char *title, const std::function<bool(int refres
         error = SDL_GetError();
         return false;
     }
+    watchdog_.watch(window_);
     SDL_SetWindowMinimumSize(window_, smallest_window_size.width, smallest_window_size.height);
     // Keys are only held or not: no text input, no input method popping up.
     SDL_StopTextInput();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontends/common/crt_look.h"
+#include "frontends/desktop/connection_watchdog.h"
 #include "frontends/desktop/picture_layout.h"
 #include "platform/emulated/machine.h"
 
@@ -96,6 +97,7 @@ private:
 
     std::string title_;
     SDL_Window *window_ = nullptr;
+    connection_watchdog watchdog_; // from the window's creation to its end
     std::unique_ptr<picture_presenter> presenter_;
     bool vsync_ = false;
     bool screen_refused_ = false;

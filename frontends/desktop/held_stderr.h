@@ -17,6 +17,14 @@ public:
     // Restores standard error and writes what was kept to it.
     void pass_on() { release(true); }
 
+    // The user's standard error, held or not: where a line that ends the
+    // process goes, even from a signal handler. Async-signal-safe.
+    static int users_stderr();
+    // From a signal handler that goes on to a crash: standard error back
+    // to the user, with what was kept, so that the crash's own report
+    // (a sanitizer's) is seen. Async-signal-safe.
+    static void give_back_in_a_crash();
+
 private:
     void release(bool pass_on);
 

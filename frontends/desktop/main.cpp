@@ -16,6 +16,7 @@
 #include "frontends/desktop/display_window.h"
 #include "frontends/desktop/held_stderr.h"
 #include "frontends/desktop/lost_display.h"
+#include "frontends/desktop/opening_watch.h"
 #include "host/command_line.h"
 #include "shell/font_loader.h"
 
@@ -41,11 +42,13 @@ bool driver_shows_nobody()
 bool open_window(display_window &window, frame_rate rate, std::string &error)
 {
     held_stderr chatter;
+    display_opening_watch watch;
     exit_when_the_display_is_lost();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return false;
     }
+    watch.on_driver(SDL_GetCurrentVideoDriver());
     if (driver_shows_nobody()) {
         error = "no X11 or Wayland display, nor a console SDL can draw on";
         return false;

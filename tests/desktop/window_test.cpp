@@ -3,7 +3,9 @@
 // keys, the close button, signals, and no display at all.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "frontends/common/crt_look.h"
 #include "frontends/common/vga_timing.h"
@@ -514,6 +517,154 @@ TEST(scroller_on_wayland, a_compositor_gone_under_the_window_is_one_line_and_exi
               "scroller: lost the window: the connection to the Wayland compositor ended\n");
     EXPECT_EQ(program.standard_output(), "");
 }
+
+// The display server ended, by SIGTERM or SIGKILL, at each moment of the
+// window's opening and after. The moments are held still, not timed: the
+// program is stopped at its call into SDL (the pause point preloaded into
+// it), or, for SDL_Init, the server is stopped so that SDL_Init waits on it.
+enum class moment { before_sdl_init, during_sdl_init, creating_the_window, window_open };
+
+struct lost_display_case {
+    const char *name;
+    bool wayland;
+    int signal;
+    moment when;
+};
+
+void PrintTo(const lost_display_case &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class scroller_losing_its_display : public ::testing::TestWithParam<lost_display_case> {};
+
+// The process sleeping a while without a break: waiting on the stopped
+// server, since it has nothing else to wait for before a window is open.
+bool waits_still(child_process &program, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    auto still_since = std::chrono::steady_clock::now();
+    bool was_still = false;
+    while (std::chrono::steady_clock::now() < deadline && program.running()) {
+        const std::string stat = read_whole("/proc/" + std::to_string(program.pid()) + "/stat");
+        const size_t name_end = stat.rfind(')');
+        const bool still = name_end != std::string::npos && stat.size() > name_end + 2 && stat[name_end + 2] == 'S';
+        const auto now = std::chrono::steady_clock::now();
+        if (still && !was_still)
+            still_since = now;
+        was_still = still;
+        if (still && now - still_since > 300ms)
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+TEST_P(scroller_losing_its_display, ends_at_once_with_3_or_5_and_the_one_line_that_says_so)
+{
+    const lost_display_case &c = GetParam();
+    x_session x;
+    weston_session weston;
+    std::string why_not;
+    if (!x.start(why_not) || (c.wayland && !weston.start(x, 1024, 768, why_not)))
+        GTEST_SKIP() << why_not;
+    const auto signal_server = [&](int number) { c.wayland ? weston.signal(number) : x.signal_server(number); };
+    const auto end_server = [&](int number) { c.wayland ? weston.end(number) : x.end_server(number); };
+    const temporary_directory scratch("scroller-window");
+    write_random_font(scratch.path());
+
+    std::vector<environment_change> environment = scroller_environment(c.wayland ? std::nullopt : std::optional(x.name()));
+    if (c.wayland) {
+        const std::vector<environment_change> wayland = weston.client_environment();
+        environment.insert(environment.end(), wayland.begin(), wayland.end());
+    }
+    int pause[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pause), 0);
+    const char *pause_at = c.when == moment::before_sdl_init       ? "SDL_Init"
+                           : c.when == moment::creating_the_window ? "SDL_CreateWindow"
+                           : c.when == moment::window_open         ? "SDL_PollEvent"
+                                                                   : nullptr;
+    if (pause_at != nullptr) {
+        const char *asan = getenv("ASAN_OPTIONS");
+        environment.push_back({"LD_PRELOAD", PAUSE_POINT});
+        environment.push_back({"PAUSE_POINT_AT", pause_at});
+        environment.push_back({"PAUSE_POINT_FD", std::to_string(pause[1])});
+        // The sanitizers' runtime wants to come first; the pause point does.
+        environment.push_back(
+            {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0:verify_asan_link_order=0"});
+    } else {
+        signal_server(SIGSTOP);
+    }
+    child_process program;
+    ASSERT_TRUE(program.start(
+        {.argv = {SCROLLER}, .directory = scratch.path(), .environment = environment, .inherited_fd = pause[1]}))
+        << program.error();
+    close(pause[1]);
+
+    if (pause_at != nullptr) {
+        char byte;
+        pollfd paused{pause[0], POLLIN, 0};
+        ASSERT_EQ(poll(&paused, 1, 20'000), 1) << "never reached " << pause_at << "; " << program.standard_error();
+        ASSERT_EQ(read(pause[0], &byte, 1), 1) << "ended before " << pause_at << "; " << program.standard_error();
+        // Gone for good before SDL_Init; later, going as SDL goes on.
+        if (c.when == moment::before_sdl_init)
+            end_server(c.signal);
+        else
+            signal_server(c.signal);
+        ASSERT_EQ(write(pause[0], &byte, 1), 1);
+    } else {
+        // SIGTERM is taken once the server runs again.
+        EXPECT_TRUE(waits_still(program, 20s)) << program.standard_error();
+        signal_server(c.signal);
+        signal_server(SIGCONT);
+    }
+    close(pause[0]);
+
+    const std::optional<int> exit_code = program.wait_for_exit(10s);
+    ASSERT_TRUE(exit_code) << "still running 10 s after the server ended; " << program.standard_error();
+    const std::string lost = std::string("scroller: lost the window: the connection to the ") +
+                             (c.wayland ? "Wayland compositor" : "X server") + " ended";
+    const std::string said = program.standard_error();
+    std::istringstream lines(said);
+    std::vector<std::string> ours;
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("scroller: "))
+            ours.push_back(line);
+    ASSERT_EQ(ours.size(), 1u) << said;
+    if (c.when == moment::window_open || *exit_code == 5) {
+        EXPECT_EQ(*exit_code, 5) << said;
+        EXPECT_EQ(ours[0], lost) << said;
+    } else {
+        EXPECT_EQ(*exit_code, 3) << said;
+        EXPECT_TRUE(ours[0].starts_with("scroller: no display to open a window on (")) << said;
+    }
+    if (c.when == moment::before_sdl_init) {
+        EXPECT_EQ(*exit_code, 3) << said;
+    }
+    EXPECT_EQ(program.standard_output(), "");
+}
+
+const lost_display_case lost_display_cases[] = {
+    {"x_term_before_sdl_init", false, SIGTERM, moment::before_sdl_init},
+    {"x_kill_before_sdl_init", false, SIGKILL, moment::before_sdl_init},
+    {"x_term_during_sdl_init", false, SIGTERM, moment::during_sdl_init},
+    {"x_kill_during_sdl_init", false, SIGKILL, moment::during_sdl_init},
+    {"x_term_creating_the_window", false, SIGTERM, moment::creating_the_window},
+    {"x_kill_creating_the_window", false, SIGKILL, moment::creating_the_window},
+    {"x_term_window_open", false, SIGTERM, moment::window_open},
+    {"x_kill_window_open", false, SIGKILL, moment::window_open},
+    {"wayland_term_before_sdl_init", true, SIGTERM, moment::before_sdl_init},
+    {"wayland_kill_before_sdl_init", true, SIGKILL, moment::before_sdl_init},
+    {"wayland_term_during_sdl_init", true, SIGTERM, moment::during_sdl_init},
+    {"wayland_kill_during_sdl_init", true, SIGKILL, moment::during_sdl_init},
+    {"wayland_term_creating_the_window", true, SIGTERM, moment::creating_the_window},
+    {"wayland_kill_creating_the_window", true, SIGKILL, moment::creating_the_window},
+    {"wayland_term_window_open", true, SIGTERM, moment::window_open},
+    {"wayland_kill_window_open", true, SIGKILL, moment::window_open},
+};
+
+INSTANTIATE_TEST_SUITE_P(moments, scroller_losing_its_display, ::testing::ValuesIn(lost_display_cases),
+                         [](const ::testing::TestParamInfo<lost_display_case> &info) { return info.param.name; });
 
 TEST_F(scroller_window, ctrl_and_alt_held_together_end_it_with_0)
 {

@@ -47,6 +47,8 @@ public:
     const std::string &error() const { return error_; }
 
     bool running();
+    // Its process id, while it runs.
+    pid_t pid() const { return pid_; }
     // The exit code (128 + the signal, for one a signal ended), or nothing
     // if it is still running after `limit` or was never started.
     std::optional<int> wait_for_exit(std::chrono::milliseconds limit);

@@ -28,6 +28,14 @@ public:
     ~weston_session();
     // Ends the compositor, as a crash would, under its clients.
     void stop() { server_.stop(); }
+    // A signal to weston itself: SIGTERM, SIGKILL, SIGSTOP, SIGCONT.
+    void signal(int number) { server_.signal(number); }
+    // SIGTERM or SIGKILL, then waits until weston has gone.
+    void end(int number)
+    {
+        server_.signal(number);
+        server_.wait_for_exit(std::chrono::seconds(10));
+    }
 
     // A Wayland client's environment: this compositor, and no X display.
     std::vector<environment_change> client_environment() const;

@@ -125,6 +125,21 @@ x_session::~x_session()
     server_.terminate(std::chrono::seconds(5));
 }
 
+void x_session::signal_server(int number)
+{
+    // Xlib ends the process when a connection it holds fails.
+    if (display_ != nullptr)
+        XCloseDisplay(display_);
+    display_ = nullptr;
+    server_.signal(number);
+}
+
+void x_session::end_server(int number)
+{
+    signal_server(number);
+    server_.wait_for_exit(std::chrono::seconds(10));
+}
+
 bool x_session::start(std::string &why_not, int depth, const std::string &size, const std::string &visual)
 {
     if (!program_on_path("Xvfb")) {

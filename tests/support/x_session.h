@@ -36,6 +36,12 @@ public:
                const std::string &visual = "");
     // ":N", for DISPLAY.
     const std::string &name() const { return name_; }
+    // A signal to the server itself: SIGTERM or SIGKILL to end it under its
+    // clients, SIGSTOP and SIGCONT to hold it. The session's own connection
+    // is closed first, and nothing more can be asked of it.
+    void signal_server(int number);
+    // SIGTERM or SIGKILL, then waits until the server has gone.
+    void end_server(int number);
 
     // The mapped top-level window of that title, waited for until it has
     // stayed the same a little while: SDL may replace its first window with

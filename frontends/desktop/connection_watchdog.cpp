@@ -1,0 +1,85 @@
+#include "frontends/desktop/connection_watchdog.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <system_error>
+
+namespace {
+
+// Until the server hangs up on `connection` (POLLHUP and POLLERR need no
+// asking, and no data wakes it), or a byte comes down `wake`.
+void watch_for_hang_up(int connection, int wake, display_server server)
+{
+    pollfd watched[] = {{connection, 0, 0}, {wake, POLLIN, 0}};
+    for (;;) {
+        if (poll(watched, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (watched[1].revents != 0)
+            return;
+        if ((watched[0].revents & (POLLHUP | POLLERR)) != 0)
+            end_with_the_display_lost(server);
+        if ((watched[0].revents & POLLNVAL) != 0)
+            return;
+    }
+}
+
+} // namespace
+
+void connection_watchdog::watch(SDL_Window *window)
+{
+    stop();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info))
+        return;
+    int connection;
+    display_server server;
+    if (info.subsystem == SDL_SYSWM_X11) {
+        connection = ConnectionNumber(info.info.x11.display);
+        server = display_server::x;
+    } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
+        connection = wl_display_get_fd(info.info.wl.display);
+        server = display_server::wayland;
+    } else {
+        return;
+    }
+    if (pipe2(wake_, O_CLOEXEC) != 0)
+        return;
+    // Signals stay with the window's thread, where SDL turns SIGINT and
+    // SIGTERM into a quit.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    try {
+        thread_ = std::thread(watch_for_hang_up, connection, wake_[0], server);
+    } catch (const std::system_error &) {
+        close(wake_[0]);
+        close(wake_[1]);
+        wake_[0] = wake_[1] = -1;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+void connection_watchdog::stop()
+{
+    if (!thread_.joinable())
+        return;
+    const char stop_now = 0;
+    while (write(wake_[1], &stop_now, 1) < 0 && errno == EINTR)
+        ;
+    thread_.join();
+    close(wake_[0]);
+    close(wake_[1]);
+    wake_[0] = wake_[1] = -1;
+}
