@@ -638,7 +638,10 @@ TEST_P(scroller_losing_its_display, ends_at_once_with_3_or_5_and_the_one_line_th
         EXPECT_EQ(*exit_code, 3) << said;
         EXPECT_TRUE(ours[0].starts_with("scroller: no display to open a window on (")) << said;
     }
-    if (c.when == moment::before_sdl_init) {
+    // Not on X: once the server is gone, another test's Xvfb may take its
+    // display number before SDL_Init looks. A compositor's socket is the
+    // test's own.
+    if (c.when == moment::before_sdl_init && c.wayland) {
         EXPECT_EQ(*exit_code, 3) << said;
     }
     EXPECT_EQ(program.standard_output(), "");
