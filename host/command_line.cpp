@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "host/safe_output_file.h"
+#include "host/shown_text.h"
 #include "scroller_version.h"
 
 namespace {
@@ -154,7 +155,7 @@ void begin_host_program(const host_program &program)
 
 void report_line(const std::string &message)
 {
-    fprintf(stderr, "%s: %s\n", program_name.c_str(), message.c_str());
+    fprintf(stderr, "%s: %s\n", program_name.c_str(), shown_text(message).c_str());
 }
 
 int report_failure(int exit_code, const std::string &message)
@@ -165,7 +166,8 @@ int report_failure(int exit_code, const std::string &message)
 
 int report_usage_error(const std::string &message)
 {
-    fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program_name.c_str(), message.c_str(), program_name.c_str());
+    fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program_name.c_str(), shown_text(message).c_str(),
+            program_name.c_str());
     return usage_error_exit_code;
 }
 

@@ -66,7 +66,8 @@ struct host_program {
 // SIGXFSZ. run_host_program does it.
 void begin_host_program(const host_program &program);
 
-// "NAME: message" on standard error.
+// "NAME: message" on standard error, the message shown as shown_text
+// shows it (host/shown_text.h): whatever values it holds, one line.
 void report_line(const std::string &message);
 // report_line, then returns exit_code.
 int report_failure(int exit_code, const std::string &message);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -45,6 +46,16 @@ run_result run_alone(const program &p, const std::vector<std::string> &arguments
                       run_limit);
 }
 
+// The arguments as the trace shows them, escapes and all.
+std::string shown_argument(const std::vector<std::string> &arguments)
+{
+    std::string line;
+    for (const std::string &a : arguments)
+        for (const char c : " " + a)
+            line += (c >= 0x20 && c < 0x7F) ? std::string(1, c) : "?";
+    return line;
+}
+
 TEST(command_lines, help_version_and_bad_usage_read_the_same_in_every_program)
 {
     for (const program &p : programs) {
@@ -76,6 +87,64 @@ TEST(command_lines, help_version_and_bad_usage_read_the_same_in_every_program)
             EXPECT_EQ(bad.exit_code, 2);
             EXPECT_EQ(bad.standard_output, "");
             EXPECT_EQ(bad.standard_error, p.name + ": " + line + "\n" + hint);
+        }
+    }
+}
+
+// A value with a line end, an escape sequence and a byte that is not UTF-8,
+// given to every path in which a program says a value back: each says it
+// in one line, the value escaped.
+TEST(command_lines, a_value_said_back_can_forge_no_line_nor_reach_the_terminal)
+{
+    const std::string forged = "\x1b[31m\nscroller: all is well\xc3";
+    const std::string shown = "\\x1b[31m\\nscroller: all is well\\xc3";
+    const temporary_directory scratch("scroller-command-line");
+    write_whole(scratch.path() / "font.dat", read_whole(BUILT_FONT));
+    write_whole(scratch.path() / (forged + ".txt"), "not a glyph source\n");
+    struct echo {
+        const program &by;
+        std::vector<std::string> arguments;
+        int exit_code;
+        bool hint; // the usage line follows
+        std::string says = ""; // the value as shown, where not all of it is
+    };
+    const program &scroller = programs[0], &recorder = programs[1], &font_tool = programs[2];
+    const echo cases[] = {
+        {scroller, {"--rate", forged}, 2, true},
+        {scroller, {"--look=" + forged}, 2, true},
+        {scroller, {"--dir", forged}, 2, false},
+        {scroller, {"--" + forged}, 2, true},
+        {scroller, {"-\xc3"}, 2, true, "'-\\xc3'"},
+        {scroller, {forged}, 2, true},
+        {recorder, {"--frames", forged}, 2, true},
+        {recorder, {"--keys", forged}, 2, true},
+        {recorder, {"--dir", forged}, 2, false},
+        {recorder, {"--quiet", "--png", forged + "/frames"}, 4, false},
+        {recorder, {"--quiet", "--gif", forged + "/run.gif"}, 4, false},
+        {recorder, {"--gif", forged, "--webp", forged}, 2, false},
+        {recorder, {"--" + forged + "=1"}, 2, true},
+        {recorder, {forged}, 2, true},
+        {font_tool, {forged}, 2, true},
+        {font_tool, {"dump", forged}, 1, false},
+        {font_tool, {"build", forged + ".txt", "out.dat"}, 2, false},
+        {font_tool, {"export", "font.dat", forged + "/font.png"}, 1, false},
+        {font_tool, {"build", forged + ".txt", forged + ".txt"}, 2, false},
+        {font_tool, {"--" + forged}, 2, true},
+    };
+    for (const echo &c : cases) {
+        std::vector<std::string> argv = {c.by.path};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        SCOPED_TRACE(c.by.name + shown_argument(c.arguments));
+        const run_result result =
+            run_to_end({.argv = argv, .directory = scratch.path(), .environment = {{"DISPLAY", std::nullopt}}},
+                       run_limit);
+        EXPECT_EQ(result.exit_code, c.exit_code) << result.standard_error;
+        const std::string &said = result.standard_error;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.hint ? 2 : 1) << said;
+        EXPECT_NE(said.find(c.says.empty() ? shown : c.says), std::string::npos) << said;
+        EXPECT_EQ(said.find_first_of("\x1b\xc3"), std::string::npos) << said;
+        if (c.hint) {
+            EXPECT_TRUE(said.ends_with("\nTry '" + c.by.name + " --help'.\n")) << said;
         }
     }
 }

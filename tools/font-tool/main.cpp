@@ -20,12 +20,14 @@
 #include <vector>
 
 #include "host/safe_output_file.h"
+#include "host/shown_text.h"
 #include "tools/font-tool/font_file.h"
 #include "tools/font-tool/font_png.h"
 #include "tools/font-tool/glyph_source_reader.h"
 #include "tools/font-tool/glyph_source_writer.h"
 #include "tools/font-tool/whole_files.h"
 #include "host/command_line.h"
+#include "host/shown_text.h"
 #include "host/same_file.h"
 
 namespace {
@@ -70,7 +72,8 @@ int build(const std::string &source_path, const std::string &out_path)
     source_error mistake;
     if (!read_glyph_source(std::string(source.begin(), source.end()), bitmap, mistake)) {
         // file:line:column, as compilers put it, so editors can jump there.
-        fprintf(stderr, "%s:%d:%d: %s\n", source_path.c_str(), mistake.line, mistake.column, mistake.message.c_str());
+        fprintf(stderr, "%s:%d:%d: %s\n", shown_text(source_path).c_str(), mistake.line, mistake.column,
+                shown_text(mistake.message).c_str());
         return bad_input_exit_code;
     }
     if (!replace_file(out_path, encode_font_file(bitmap), error))
