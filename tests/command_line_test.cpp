@@ -101,6 +101,8 @@ TEST(command_lines, a_value_said_back_can_forge_no_line_nor_reach_the_terminal)
     const temporary_directory scratch("scroller-command-line");
     write_whole(scratch.path() / "font.dat", read_whole(BUILT_FONT));
     write_whole(scratch.path() / (forged + ".txt"), "not a glyph source\n");
+    // A word of a file read: a line ends the word, not the line said.
+    write_whole(scratch.path() / "legend.txt", "legend . \x1b[31m\xc3\n");
     struct echo {
         const program &by;
         std::vector<std::string> arguments;
@@ -127,6 +129,7 @@ TEST(command_lines, a_value_said_back_can_forge_no_line_nor_reach_the_terminal)
         {font_tool, {forged}, 2, true},
         {font_tool, {"dump", forged}, 1, false},
         {font_tool, {"build", forged + ".txt", "out.dat"}, 2, false},
+        {font_tool, {"build", "legend.txt", "out.dat"}, 2, false, "'\\x1b[31m\\xc3' is not a palette index"},
         {font_tool, {"export", "font.dat", forged + "/font.png"}, 1, false},
         {font_tool, {"build", forged + ".txt", forged + ".txt"}, 2, false},
         {font_tool, {"--" + forged}, 2, true},
