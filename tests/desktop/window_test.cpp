@@ -585,13 +585,13 @@ TEST_P(scroller_losing_its_display, ends_at_once_with_3_or_5_and_the_one_line_th
                            : c.when == moment::window_open         ? "SDL_PollEvent"
                                                                    : nullptr;
     if (pause_at != nullptr) {
-        const char *asan = getenv("ASAN_OPTIONS");
         environment.push_back({"LD_PRELOAD", PAUSE_POINT});
         environment.push_back({"PAUSE_POINT_AT", pause_at});
         environment.push_back({"PAUSE_POINT_FD", std::to_string(pause[1])});
         // The sanitizers' runtime wants to come first; the pause point does.
-        environment.push_back(
-            {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0:verify_asan_link_order=0"});
+        for (environment_change &change : environment)
+            if (change.first == "ASAN_OPTIONS")
+                change.second = change.second.value_or("") + ":verify_asan_link_order=0";
     } else {
         signal_server(SIGSTOP);
     }
