@@ -1,11 +1,11 @@
-// A watch of our own on the window's connection to its display server, for
-// the loops inside SDL that never return once the server is gone (SDL 2's
-// Wayland driver waits for the compositor to configure a new window by
-// dispatching until it has, and a dispatch on a failed connection returns
-// at once, for ever). A thread waits on the connection's socket, at no cost
-// while it stands; when the server hangs up, it ends the process with the
-// lost display's line and code (lost_display.h), wherever the window's own
-// thread is.
+// A watch of our own on the window's connection to its display server, from
+// the window's creation to its end, for whatever waits on the server and
+// never returns once it is gone (SDL 2's Wayland driver, for one, dispatches
+// until the compositor configures the window, and a dispatch on a failed
+// connection returns at once, for ever). A thread waits on the connection's
+// socket, at no cost while it stands; when the server hangs up, it ends the
+// process with the lost display's line and code (lost_display.h), wherever
+// the window's own thread is. Before the window, opening_watch.h watches.
 #pragma once
 
 #include <SDL.h>
