@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "host/safe_output_file.h"
-#include "host/shown_text.h"
 #include "tools/font-tool/font_file.h"
 #include "tools/font-tool/font_png.h"
 #include "tools/font-tool/glyph_source_reader.h"
