@@ -121,8 +121,9 @@ TEST(command_lines, a_value_said_back_can_forge_no_line_nor_reach_the_terminal)
         {recorder, {"--frames", forged}, 2, true},
         {recorder, {"--keys", forged}, 2, true},
         {recorder, {"--dir", forged}, 2, false},
-        {recorder, {"--quiet", "--png", forged + "/frames"}, 4, false},
-        {recorder, {"--quiet", "--gif", forged + "/run.gif"}, 4, false},
+        // Under a file, where no folder can be.
+        {recorder, {"--quiet", "--png", forged + ".txt/frames"}, 4, false},
+        {recorder, {"--quiet", "--gif", forged + ".txt/run.gif"}, 4, false},
         {recorder, {"--gif", forged, "--webp", forged}, 2, false},
         {recorder, {"--" + forged + "=1"}, 2, true},
         {recorder, {forged}, 2, true},
@@ -130,7 +131,7 @@ TEST(command_lines, a_value_said_back_can_forge_no_line_nor_reach_the_terminal)
         {font_tool, {"dump", forged}, 1, false},
         {font_tool, {"build", forged + ".txt", "out.dat"}, 2, false},
         {font_tool, {"build", "legend.txt", "out.dat"}, 2, false, "'\\x1b[31m\\xc3' is not a palette index"},
-        {font_tool, {"export", "font.dat", forged + "/font.png"}, 1, false},
+        {font_tool, {"export", "font.dat", forged + ".txt/font.png"}, 1, false},
         {font_tool, {"build", forged + ".txt", forged + ".txt"}, 2, false},
         {font_tool, {"--" + forged}, 2, true},
     };
