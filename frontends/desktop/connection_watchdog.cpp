@@ -1,6 +1,5 @@
 #include "frontends/desktop/connection_watchdog.h"
 
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -11,6 +10,8 @@
 #include <wayland-client.h>
 
 #include <system_error>
+
+#include "frontends/desktop/window_system.h"
 
 namespace {
 
@@ -39,17 +40,15 @@ void watch_for_hang_up(int connection, int wake, display_server server)
 void connection_watchdog::watch(SDL_Window *window)
 {
     stop();
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info))
-        return;
+    x11_window_handles x11;
+    wayland_window_handles wayland;
     int connection;
     display_server server;
-    if (info.subsystem == SDL_SYSWM_X11) {
-        connection = ConnectionNumber(info.info.x11.display);
+    if (x11_window_of(window, x11)) {
+        connection = ConnectionNumber(x11.display);
         server = display_server::x;
-    } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
-        connection = wl_display_get_fd(info.info.wl.display);
+    } else if (wayland_window_of(window, wayland)) {
+        connection = wl_display_get_fd(wayland.display);
         server = display_server::wayland;
     } else {
         return;
