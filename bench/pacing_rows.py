@@ -5,6 +5,9 @@ notes its presents in the file SCROLLER_PRESENT_LOG names."""
 
 import os
 import shutil
+import signal
+import subprocess
+import sys
 import tempfile
 
 from desktop_rows import desktop_run, RUN_TIMEOUT
@@ -14,6 +17,32 @@ from table import Row, judged, skipped
 
 RUNS = 3
 P99_RATIO_TARGET = 1.5
+# The load the bench makes itself: one process spinning on each CPU, for
+# the loaded runs only, ended with them.
+SPIN = "while True: pass"
+
+
+class Load:
+    """A process that only spins for each of the machine's CPUs."""
+
+    def __init__(self, count):
+        self.spinners = [subprocess.Popen([sys.executable, "-c", SPIN], stdin=subprocess.DEVNULL,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                          start_new_session=True) for _ in range(count)]
+
+    def close(self):
+        for spinner in self.spinners:
+            try:
+                os.killpg(spinner.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            spinner.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
 
 
 def read_log(path):
@@ -60,42 +89,55 @@ def one_run(build, work, frames):
     return pacing(read_log(window_log), frames), pacing(read_log(loop_log), frames)
 
 
-def rows(build, progress):
-    facts = program_facts.load(build)
-    measure = "Desktop under Xvfb, --rate vga: presents against the %.3f ms grid" % (facts.frame_seconds * 1e3)
-    target = "p99 ≤ %g × the loop's, none late" % P99_RATIO_TARGET
-    frames = facts.full_run_retraces
-    for needed in ("scroller", "sleep_grid"):
-        if not os.path.exists(os.path.join(build, needed)):
-            return [skipped(measure, "build/%s was not built" % needed, target)], []
-    if not shutil.which("Xvfb"):
-        return [skipped(measure, "Xvfb is not installed", target)], []
-    work = tempfile.mkdtemp(prefix="scroller-bench-pacing-")
-    load = os.getloadavg()[0]
+def measured(build, work, frames, progress, what):
     window_runs, loop_runs = [], []
-    try:
-        for run in range(RUNS):
-            progress("frame pacing, the window beside a sleeping loop: run %d of %d" % (run + 1, RUNS))
-            window, loop = one_run(build, work, frames)
-            window_runs.append(window)
-            loop_runs.append(loop)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+    for run in range(RUNS):
+        progress("frame pacing, the window beside a sleeping loop%s: run %d of %d" % (what, run + 1, RUNS))
+        window, loop = one_run(build, work, frames)
+        window_runs.append(window)
+        loop_runs.append(loop)
 
     def summary(runs):
         return tuple(median([r[i] for r in runs]) for i in range(4))
 
-    w50, w99, w_late, w_dropped = summary(window_runs)
-    l50, l99, l_late, _ = summary(loop_runs)
+    return summary(window_runs), summary(loop_runs)
+
+
+def row(measure, target, window, loop, frames):
+    w50, w99, w_late, w_dropped = window
+    l50, l99, l_late, _ = loop
     ratio = w99 / l99 if l99 > 0 else float("inf")
-    row = Row(measure,
-              "deviation p50 %.3f ms, p99 %.3f ms; late by over half a frame: %d (%d of them dropped)"
-              % (w50, w99, w_late, w_dropped),
-              "a loop that only sleeps to the grid: p50 %.3f ms, p99 %.3f ms; late: %d" % (l50, l99, l_late),
-              "p99 %.2f ×" % ratio, target, judged(ratio <= P99_RATIO_TARGET and w_late == 0),
-              "%d runs of %d frames" % (RUNS, frames))
+    return Row(measure,
+               "deviation p50 %.3f ms, p99 %.3f ms; late by over half a frame: %d (%d of them dropped)"
+               % (w50, w99, w_late, w_dropped),
+               "a loop that only sleeps to the grid: p50 %.3f ms, p99 %.3f ms; late: %d" % (l50, l99, l_late),
+               "p99 %.2f ×" % ratio, target, judged(ratio <= P99_RATIO_TARGET and w_late == 0),
+               "%d runs of %d frames" % (RUNS, frames))
+
+
+def rows(build, progress):
+    facts = program_facts.load(build)
+    measure = "Desktop under Xvfb, --rate vga: presents against the %.3f ms grid" % (facts.frame_seconds * 1e3)
+    loaded_measure = measure + ", under a load of one spinning process a CPU"
+    target = "p99 ≤ %g × the loop's, none late" % P99_RATIO_TARGET
+    frames = facts.full_run_retraces
+    for needed in ("scroller", "sleep_grid"):
+        if not os.path.exists(os.path.join(build, needed)):
+            return [skipped(m, "build/%s was not built" % needed, target) for m in (measure, loaded_measure)], []
+    if not shutil.which("Xvfb"):
+        return [skipped(m, "Xvfb is not installed", target) for m in (measure, loaded_measure)], []
+    work = tempfile.mkdtemp(prefix="scroller-bench-pacing-")
+    load = os.getloadavg()[0]
+    spinners = os.cpu_count()
+    try:
+        idle = measured(build, work, frames, progress, "")
+        with Load(spinners):
+            loaded = measured(build, work, frames, progress, " under load")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
     notes = ["Frame pacing: the deviation is the time from a frame's place on the grid (frame n at n × %d / %d s "
              "from the start) to the return of its present, or to the loop's wake-up; the machine's load average "
-             "was %.1f over %d CPUs when the runs began."
-             % (facts.vga_dots_per_frame, facts.vga_dot_clock_hz, load, os.cpu_count())]
-    return [row], notes
+             "was %.1f over %d CPUs when the runs began. The loaded runs come after the others, with %d processes "
+             "that only spin (one a CPU) started before them and ended after them."
+             % (facts.vga_dots_per_frame, facts.vga_dot_clock_hz, load, os.cpu_count(), spinners)]
+    return [row(measure, target, *idle, frames), row(loaded_measure, target, *loaded, frames)], notes

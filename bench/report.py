@@ -8,6 +8,7 @@ import time
 import core_rows
 import desktop_rows
 import dos_rows
+import limit_rows
 import look_rows
 import pacing_rows
 import recorder_rows
@@ -34,7 +35,7 @@ def main():
     build = os.path.abspath(sys.argv[1])
     started = time.monotonic()
     rows, notes = [], []
-    for section in (desktop_rows, look_rows, pacing_rows, dos_rows, core_rows, recorder_rows, webp_rows, web_rows):
+    for section in (desktop_rows, limit_rows, look_rows, pacing_rows, dos_rows, core_rows, recorder_rows, webp_rows, web_rows):
         section_rows, section_notes = section.rows(build, progress)
         rows += section_rows
         notes += section_notes

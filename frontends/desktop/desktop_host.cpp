@@ -90,10 +90,14 @@ void desktop_host::show_next_frame(emulated_pc &pc)
     if (!step.present)
         return;
     const int64_t due = pacer_.due_from_start_ns();
+    // The frame is drawn before the sleep, so that waking for it only
+    // shows it: a busy machine that is slow to run the window again after
+    // the wake-up then has the least to stretch.
+    window_.prepare(take_display_snapshot(pc));
+    window_changed_ = false;
     sleep_until_ns(step.present_at_ns);
     const int64_t began = monotonic_now_ns();
-    window_.present(take_display_snapshot(pc));
-    window_changed_ = false;
+    window_.show();
     const int64_t returned = monotonic_now_ns();
     pacer_.presented(began, returned);
     if (log_ != nullptr)

@@ -1,5 +1,6 @@
 #include "frontends/desktop/display_window.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "frontends/desktop/lost_display.h"
@@ -33,6 +34,25 @@ pixel_size usable_screen_size()
     if (SDL_GetDisplayUsableBounds(0, &bounds) != 0)
         return preferred_window_size;
     return {bounds.w, bounds.h};
+}
+
+// The presenter SCROLLER_PRESENTER names, for measuring one against
+// another: false for a name that is none of them.
+bool named_presenter(const char *name, presenter_kind &kind)
+{
+    static const struct {
+        const char *name;
+        presenter_kind kind;
+    } names[] = {{"x-server", presenter_kind::x_server},
+                 {"wayland", presenter_kind::wayland},
+                 {"window-surface", presenter_kind::window_surface},
+                 {"renderer", presenter_kind::renderer}};
+    for (const auto &entry : names)
+        if (strcmp(name, entry.name) == 0) {
+            kind = entry.kind;
+            return true;
+        }
+    return false;
 }
 
 } // namespace
@@ -81,13 +101,22 @@ bool display_window::open(const char *title, const std::function<bool(int refres
     // Keys are only held or not: no text input, no input method popping up.
     SDL_StopTextInput();
 
-    const bool renderer_named = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
     const bool want_vsync = wants_vsync(refresh_hz());
+    const char *chosen = getenv("SCROLLER_PRESENTER");
+    presenter_kind kind;
+    if (chosen != nullptr && !named_presenter(chosen, kind)) {
+        error = "SCROLLER_PRESENTER is none of x-server, wayland, window-surface and renderer";
+        return false;
+    }
+    // A presenter chosen is the only one tried.
+    const bool renderer_named = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr || chosen != nullptr;
     // On Wayland the compositor's frame callbacks pace the window's own
     // presenter as vsync would: no renderer is needed for it.
     const char *driver = SDL_GetCurrentVideoDriver();
     const bool on_wayland = driver != nullptr && strcmp(driver, "wayland") == 0;
-    const std::vector<presenter_kind> order = presenter_order(renderer_named, want_vsync && !on_wayland);
+    const std::vector<presenter_kind> order = chosen != nullptr
+                                                  ? std::vector<presenter_kind>{kind}
+                                                  : presenter_order(renderer_named, want_vsync && !on_wayland);
     for (size_t i = 0; i < order.size(); ++i) {
         std::string refusal;
         if (open_presenter(order[i], renderer_named, want_vsync, i + 1 == order.size(), refusal))
@@ -126,10 +155,15 @@ bool display_window::open_presenter(presenter_kind kind, bool renderer_named, bo
     return presenter_ != nullptr;
 }
 
-void display_window::present(const display_snapshot &display)
+void display_window::prepare(const display_snapshot &display)
 {
-    presenter_->present(display);
+    presenter_->prepare(display);
     say_if_the_look_falls_back();
+}
+
+void display_window::show()
+{
+    presenter_->show();
 }
 
 pixel_size display_window::window_size() const

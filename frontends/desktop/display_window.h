@@ -63,7 +63,15 @@ public:
 
     // Draws the snapshot and presents it; with vsync the present waits for
     // the display's next refresh.
-    void present(const display_snapshot &display);
+    void present(const display_snapshot &display)
+    {
+        prepare(display);
+        show();
+    }
+    // The same in two steps: the drawing, ahead of the frame's time, and
+    // the present at it, which does only what must wait.
+    void prepare(const display_snapshot &display);
+    void show();
 
     void handle(const SDL_WindowEvent &event);
     // SDL says quit: where that is for a lost connection, exits with the

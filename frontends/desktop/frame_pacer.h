@@ -32,8 +32,8 @@ public:
     void hold(int64_t now_ns);
     void release(int64_t now_ns);
     bool held() const { return held_; }
-    // The host woke for the frame at began_ns, drew and presented it, and
-    // the present returned at returned_ns. Without vsync, what that took is
+    // The host woke for the frame at began_ns and showed it (drawn before
+    // the sleep), and the present returned at returned_ns. Without vsync, what that took is
     // how much earlier the next frames are begun, so that their presents
     // return on the grid. With vsync, a present that waited returned at a
     // refresh, which keeps the grid in step with the display.

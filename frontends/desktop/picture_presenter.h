@@ -8,9 +8,14 @@
 class picture_presenter {
 public:
     virtual ~picture_presenter() = default;
-    // Shows the snapshot at 4:3, sharp pixels (or in the look set, where
-    // the shown size has room for it), letterboxed in black.
-    virtual void present(const display_snapshot &display) = 0;
+    // Draws the snapshot at 4:3, sharp pixels (or in the look set, where
+    // the shown size has room for it), letterboxed in black, where the
+    // window does not show it yet: the work of a frame, done ahead of its
+    // time.
+    virtual void prepare(const display_snapshot &display) = 0;
+    // Shows what prepare drew, at the frame's time: only what must wait
+    // for it, so that a busy machine has little to stretch.
+    virtual void show() = 0;
     // The look from the next picture on.
     virtual void set_look(picture_look look) = 0;
     // The window was resized, uncovered or switched to or from full screen.

@@ -308,14 +308,24 @@ const void *picture_scaler::target_row()
     return packed_.data();
 }
 
-void picture_scaler::draw_run(const display_snapshot &display, const row_run &run, void *out)
+const void *picture_scaler::scaled_run(const display_snapshot &display, const row_run &run)
 {
     row_.resize(static_cast<size_t>(size_.width));
     if (beams_ != nullptr)
         light_row(display, run, row_.data());
     else
         scale_row(display, run.top, run.bottom, run.weight, row_.data());
-    store_row(out, target_row(), static_cast<size_t>(size_.width) * format_.bytes);
+    return target_row();
+}
+
+void picture_scaler::draw_run(const display_snapshot &display, const row_run &run, void *out)
+{
+    store_row(out, scaled_run(display, run), static_cast<size_t>(size_.width) * format_.bytes);
+}
+
+void picture_scaler::store(void *out, const void *row, size_t bytes)
+{
+    store_row(out, row, bytes);
 }
 
 void picture_scaler::finish_runs()

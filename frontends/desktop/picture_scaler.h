@@ -78,6 +78,11 @@ public:
     // around the cache: out is for another process to read. Runs the same
     // as another need not be drawn.
     void draw_run(const display_snapshot &display, const row_run &run, void *out);
+    // The same row in the scaler's own memory, valid until the next call:
+    // for a presenter that compares it with the row it drew before.
+    const void *scaled_run(const display_snapshot &display, const row_run &run);
+    // `bytes` of a row into out the way draw_run stores them.
+    static void store(void *out, const void *row, size_t bytes);
     // The rows drawn so far are in memory for that process to read.
     void finish_runs();
 

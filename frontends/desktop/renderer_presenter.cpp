@@ -21,7 +21,8 @@ public:
         SDL_DestroyRenderer(renderer_);
     }
 
-    void present(const display_snapshot &display) override;
+    void prepare(const display_snapshot &display) override;
+    void show() override;
     void set_look(picture_look look) override
     {
         look_ = look;
@@ -45,6 +46,7 @@ private:
     SDL_Texture *enlarged_ = nullptr;  // whole multiples of it, smoothed to the window
     pixel_size picture_size_;
     pixel_size enlarged_size_;
+    bool drawn_ = false; // prepare drew a picture for show to present
 };
 
 bool renderer_presenter::ensure_picture_texture(pixel_size size)
@@ -113,8 +115,9 @@ const rgb_image &renderer_presenter::picture(const display_snapshot &display, in
     return lit_;
 }
 
-void renderer_presenter::present(const display_snapshot &display)
+void renderer_presenter::prepare(const display_snapshot &display)
 {
+    drawn_ = false;
     pixel_size output;
     SDL_GetRendererOutputSize(renderer_, &output.width, &output.height);
     const pixel_rect area = letterbox_4_3(output);
@@ -147,7 +150,15 @@ void renderer_presenter::present(const display_snapshot &display)
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, source, nullptr, &destination);
-    SDL_RenderPresent(renderer_);
+    drawn_ = true;
+}
+
+void renderer_presenter::show()
+{
+    // With vsync this waits for the display's refresh.
+    if (drawn_)
+        SDL_RenderPresent(renderer_);
+    drawn_ = false;
 }
 
 } // namespace

@@ -40,7 +40,8 @@ public:
     }
     ~wayland_presenter() override;
 
-    void present(const display_snapshot &display) override;
+    void prepare(const display_snapshot &display) override;
+    void show() override;
     void window_changed() override { redraw_all_ = true; }
     void set_look(picture_look look) override
     {
@@ -80,6 +81,10 @@ private:
     picture_scaler scaler_;
     bool redraw_all_ = true;
     std::vector<line_span> drawn_; // the rows of the picture drawn this time
+    buffer *ready_ = nullptr;      // the buffer prepare drew, for show to commit
+    bool ready_whole_ = false;
+    bool unchanged_ = false;       // prepare found nothing to draw
+    pixel_rect area_;
     bool paced_;                          // each present waits for the compositor's frame callback
     wl_surface *surface_on_queue_ = nullptr; // the surface, its callbacks on queue_
     wl_callback *next_frame_ = nullptr;   // asked for and not yet said
@@ -116,7 +121,7 @@ void wayland_presenter::release_buffers()
     }
     buffers_.clear();
     rows_.reset(output_.height);
-    newest_ = nullptr;
+    newest_ = ready_ = nullptr;
 }
 
 bool wayland_presenter::add_buffer()
@@ -197,10 +202,10 @@ void wayland_presenter::ask_for_the_next_frame()
     wl_callback_add_listener(next_frame_, &frame_listener, &next_frame_);
 }
 
-void wayland_presenter::present(const display_snapshot &display)
+void wayland_presenter::prepare(const display_snapshot &display)
 {
-    if (paced_)
-        wait_for_the_compositor();
+    ready_ = nullptr;
+    unchanged_ = false;
     pixel_size output;
     SDL_GetWindowSizeInPixels(window_, &output.width, &output.height);
     if (output.width != output_.width || output.height != output_.height) {
@@ -224,13 +229,9 @@ void wayland_presenter::present(const display_snapshot &display)
                        static_cast<size_t>(area.x) * buffer_format.bytes;
     scaler_.draw(display, {area.width, area.height}, buffer_format, picture, stride_, drawn_);
     // Nothing changed: the picture up is the picture, and this buffer keeps
-    // what it had; paced, the compositor is still asked when to go on.
+    // what it had.
     if (!whole && drawn_.empty()) {
-        if (paced_ && next_frame_ == nullptr) {
-            ask_for_the_next_frame();
-            wl_surface_commit(surface_);
-            wl_display_flush(display_);
-        }
+        unchanged_ = true;
         return;
     }
     for (const line_span &rows : rows_.drawn(target->index, drawn_, area.y))
@@ -238,8 +239,25 @@ void wayland_presenter::present(const display_snapshot &display)
             memcpy(target->memory + static_cast<size_t>(rows.first) * stride_,
                    newest_->memory + static_cast<size_t>(rows.first) * stride_,
                    static_cast<size_t>(rows.count) * stride_);
+    ready_ = target;
+    ready_whole_ = whole;
+    area_ = area;
+}
 
-    wl_surface_attach(surface_, target->handle, 0, 0);
+void wayland_presenter::show()
+{
+    if (paced_)
+        wait_for_the_compositor();
+    if (ready_ == nullptr) {
+        // Paced, the compositor is still asked when to go on.
+        if (unchanged_ && paced_ && next_frame_ == nullptr) {
+            ask_for_the_next_frame();
+            wl_surface_commit(surface_);
+            wl_display_flush(display_);
+        }
+        return;
+    }
+    wl_surface_attach(surface_, ready_->handle, 0, 0);
     const bool by_buffer =
         wl_proxy_get_version(reinterpret_cast<wl_proxy *>(surface_)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
     auto damage = [&](int x, int y, int width, int height) {
@@ -248,15 +266,16 @@ void wayland_presenter::present(const display_snapshot &display)
         else
             wl_surface_damage(surface_, x, y, width, height);
     };
-    if (whole)
+    if (ready_whole_)
         damage(0, 0, output_.width, output_.height);
     else
         for (const line_span &rows : drawn_)
-            damage(area.x, area.y + rows.first, area.width, rows.count);
+            damage(area_.x, area_.y + rows.first, area_.width, rows.count);
     ask_for_the_next_frame();
     wl_surface_commit(surface_);
-    target->busy = true;
-    newest_ = target;
+    ready_->busy = true;
+    newest_ = ready_;
+    ready_ = nullptr;
     // Sent, not waited for: the compositor draws while this process sleeps.
     wl_display_flush(display_);
 }

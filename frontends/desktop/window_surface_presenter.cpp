@@ -27,7 +27,8 @@ public:
             SDL_FreeSurface(shadow_);
     }
 
-    void present(const display_snapshot &display) override;
+    void prepare(const display_snapshot &display) override;
+    void show() override;
     void window_changed() override { redraw_all_ = true; }
     void set_look(picture_look look) override
     {
@@ -45,6 +46,7 @@ private:
     SDL_Surface *shadow_ = nullptr;
     pixel_size output_;
     bool redraw_all_ = true;
+    bool show_all_ = false; // show() puts up the whole window, not rects_
     std::vector<line_span> changed_;
     std::vector<SDL_Rect> rects_;
 };
@@ -62,8 +64,10 @@ SDL_Surface *surface_presenter::target_for(SDL_Surface *surface, const pixel_rec
     return shadow_;
 }
 
-void surface_presenter::present(const display_snapshot &display)
+void surface_presenter::prepare(const display_snapshot &display)
 {
+    rects_.clear();
+    show_all_ = false;
     // A snapshot not drawn takes its changes with it: the next one drawn
     // draws everything.
     SDL_Surface *surface = SDL_GetWindowSurface(window_);
@@ -95,7 +99,6 @@ void surface_presenter::present(const display_snapshot &display)
     if (SDL_MUSTLOCK(target))
         SDL_UnlockSurface(target);
 
-    rects_.clear();
     for (const line_span &rows : changed_) {
         SDL_Rect rect{area.x, area.y + rows.first, area.width, rows.count};
         if (target != surface) {
@@ -104,12 +107,19 @@ void surface_presenter::present(const display_snapshot &display)
         }
         rects_.push_back(rect);
     }
+    show_all_ = redraw_all_;
+    redraw_all_ = false;
+}
+
+void surface_presenter::show()
+{
     // Only the rows drawn go to the X server, but all of it after a redraw.
-    if (redraw_all_)
+    if (show_all_)
         SDL_UpdateWindowSurface(window_);
     else if (!rects_.empty())
         SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
-    redraw_all_ = false;
+    show_all_ = false;
+    rects_.clear();
 }
 
 } // namespace

@@ -5,25 +5,27 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "frontends/desktop/changed_columns.h"
 #include "frontends/desktop/picture_layout.h"
 #include "frontends/desktop/picture_scaler.h"
 #include "frontends/desktop/window_system.h"
 
 namespace {
 
-// A run of at least this many rows is sent as one row that the server
-// repeats (a row into a tile, a fill with it: two requests); shorter ones
-// are sent row by row.
-constexpr int rows_worth_a_tile = 3;
-
 constexpr bool host_is_little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+// Two sets of rows take turns: the server may still be reading the set put
+// last while the next frame is drawn into the other.
+constexpr size_t row_sets = 2;
 
 bool attach_failed = false;
 
@@ -204,28 +206,57 @@ public:
                        const pixel_format &format, std::unique_ptr<colour_cells> cells);
     ~x_server_presenter() override;
 
-    void present(const display_snapshot &display) override;
+    void prepare(const display_snapshot &display) override;
+    void show() override;
     pixel_size window_size() const override { return server_size_; }
     bool draws_crt() const override { return cells_ == nullptr; }
     void window_changed() override { redraw_all_ = true; }
-    void set_look(picture_look look) override { scaler_.set_look(look); }
+    void set_look(picture_look look) override
+    {
+        scaler_.set_look(look);
+        redraw_all_ = true;
+    }
 
 private:
+    // One row of each run not the same as another, top to bottom, as the
+    // server reads them: through shared memory where it can, else sent in
+    // the requests.
+    struct row_set {
+        XImage *image = nullptr;
+        XShmSegmentInfo shared{};
+        bool in_use = false;     // the server may not have read it yet
+        unsigned long fence = 0; // until it has done this request
+    };
+    // A one-row pixmap the server fills a run's changed pixels from.
     struct tile {
         Pixmap pixmap;
         GC gc;
     };
+    // What show() sends for a row: the stretch of it that changed, into
+    // its tile, and the rectangles of the window filled from that.
+    struct row_put {
+        int row;           // in the row set
+        int first, count;  // columns
+        std::vector<XRectangle> fills;
+    };
 
-    bool ensure_rows(int width, int rows);
-    void release_rows();
-    bool attach_shared(int width, int rows);
-    const tile &tile_at(size_t index, const pixel_rect &area);
-    void release_tiles();
-    void fill_bars(const pixel_rect &area);
-    void put(Drawable to, int first_row, int rows, int x, int y);
-    void wait_until_rows_read();
     static int SDLCALL note_configure(void *presenter, SDL_Event *event);
     void follow_colour_map(const display_snapshot &display);
+    bool ensure_rows(row_set &set, int width, int rows);
+    bool attach_shared(row_set &set, int width, int rows);
+    void release_rows(row_set &set);
+    void wait_until_read(row_set &set);
+    const tile &tile_at(size_t index);
+    void release_tiles();
+    // prepare()'s steps: the window's size and the set of rows to draw
+    // into; each run's row scaled; what changed of it noted; the changed
+    // stretches stored for the server.
+    bool begin_frame();
+    void keep_rows(const display_snapshot &display, const std::vector<row_run> &runs);
+    void note_run(const row_run &run, int row, bool whole);
+    void store_puts();
+    void fill_bars();
+    void put_row(const row_put &put, bool last);
 
     SDL_Window *window_;
     Display *display_; // SDL's connection
@@ -234,30 +265,28 @@ private:
     int depth_;
     pixel_format format_;
     GC gc_;          // black, for the bars; and the one rows are put with
-    Pixmap fence_;   // a pixel put last, once the rows are put
     bool can_share_; // the server can read this process's memory
 
-    // One row of each run, top to bottom, as the server reads them.
-    XImage *rows_ = nullptr;
-    XShmSegmentInfo shared_{};
-    bool rows_shared_ = false;
-    bool rows_in_use_ = false;         // the server may not have read them yet
-    unsigned long fence_request_ = 0;  // until it has done this request
-
+    row_set sets_[row_sets];
+    size_t set_ = 0;             // the one prepare drew into
     std::vector<tile> tiles_;
-    int tiles_x_ = 0, tiles_width_ = 0;
-
+    int tiles_width_ = 0, tiles_x_ = 0;
     picture_scaler scaler_;
-    std::vector<int> image_rows_; // each run's row in rows_, -1 for one the same as another
-    std::vector<bool> repeated_;  // whether other runs are the same as this one
-    std::vector<int> tile_of_;    // the tile a run's row is in, -1 for none
-    std::vector<std::vector<XRectangle>> fills_; // the rows each tile fills
+    std::vector<uint8_t> kept_;   // this frame's rows, one a run not the same as another
+    std::vector<uint8_t> before_; // each run's first row as last drawn, the picture's height
+    std::vector<line_span> spans_;
+    std::vector<int> row_of_;     // each run's row in the set
+    std::vector<row_put> puts_;   // for show(), one a row that changed
+    size_t puts_used_ = 0;
+    std::vector<int> put_of_;     // each row's put, -1 for none yet
     pixel_size output_;
+    pixel_rect area_;
+    bool redraw_all_ = true;
+    bool bars_due_ = false;
     // The window's size as the X server last said, which SDL's can differ
     // from: full screen asked for where no window manager grants it.
     pixel_size server_size_;
     std::unique_ptr<colour_cells> cells_; // on a screen with a colour map
-    bool redraw_all_ = true;
 };
 
 x_server_presenter::x_server_presenter(SDL_Window *window, Display *display, Window target, Visual *visual,
@@ -269,7 +298,6 @@ x_server_presenter::x_server_presenter(SDL_Window *window, Display *display, Win
     values.foreground = cells_ != nullptr ? cells_->black() : format_.opaque; // black
     values.graphics_exposures = False;
     gc_ = XCreateGC(display_, target_, GCForeground | GCGraphicsExposures, &values);
-    fence_ = XCreatePixmap(display_, target_, 1, 1, static_cast<unsigned>(depth_));
     // Only a server on this machine shares memory; another one, over the
     // network, gets the rows in the requests themselves.
     can_share_ = XShmQueryExtension(display_);
@@ -308,97 +336,109 @@ x_server_presenter::~x_server_presenter()
 {
     SDL_DelEventWatch(note_configure, this);
     release_tiles();
-    release_rows();
-    XFreePixmap(display_, fence_);
+    for (row_set &set : sets_)
+        release_rows(set);
     XFreeGC(display_, gc_);
     XSync(display_, False);
 }
 
-bool x_server_presenter::attach_shared(int width, int rows)
+bool x_server_presenter::attach_shared(row_set &set, int width, int rows)
 {
-    rows_ = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &shared_,
-                            static_cast<unsigned>(width), static_cast<unsigned>(rows));
-    if (rows_ == nullptr)
+    set.image = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &set.shared,
+                                static_cast<unsigned>(width), static_cast<unsigned>(rows));
+    if (set.image == nullptr)
         return false;
-    shared_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(rows_->bytes_per_line) * rows, IPC_CREAT | 0600);
-    void *memory = shared_.shmid < 0 ? reinterpret_cast<void *>(-1) : shmat(shared_.shmid, nullptr, 0);
+    set.shared.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(set.image->bytes_per_line) * rows, IPC_CREAT | 0600);
+    void *memory = set.shared.shmid < 0 ? reinterpret_cast<void *>(-1) : shmat(set.shared.shmid, nullptr, 0);
     if (memory != reinterpret_cast<void *>(-1)) {
-        shared_.shmaddr = rows_->data = static_cast<char *>(memory);
-        shared_.readOnly = True;
+        set.shared.shmaddr = set.image->data = static_cast<char *>(memory);
+        set.shared.readOnly = True;
         // A server that can't reach the segment refuses it; that is no lost
         // window, only a reason to send the rows in the requests.
         attach_failed = false;
         XSync(display_, False);
         const auto previous = XSetErrorHandler(note_attach_failure);
-        const bool attached = XShmAttach(display_, &shared_) && (XSync(display_, False), !attach_failed);
+        const bool attached = XShmAttach(display_, &set.shared) && (XSync(display_, False), !attach_failed);
         XSetErrorHandler(previous);
         // Gone once both sides let go of it, even if this process is killed.
-        shmctl(shared_.shmid, IPC_RMID, nullptr);
-        if (attached) {
-            rows_shared_ = true;
+        shmctl(set.shared.shmid, IPC_RMID, nullptr);
+        if (attached)
             return true;
-        }
         shmdt(memory);
-    } else if (shared_.shmid >= 0) {
-        shmctl(shared_.shmid, IPC_RMID, nullptr);
+    } else if (set.shared.shmid >= 0) {
+        shmctl(set.shared.shmid, IPC_RMID, nullptr);
     }
-    rows_->data = nullptr;
-    XDestroyImage(rows_);
-    rows_ = nullptr;
+    set.image->data = nullptr;
+    XDestroyImage(set.image);
+    set.image = nullptr;
     return false;
 }
 
-bool x_server_presenter::ensure_rows(int width, int rows)
+bool x_server_presenter::ensure_rows(row_set &set, int width, int rows)
 {
-    if (rows_ != nullptr && rows_->width == width && rows_->height >= rows)
+    if (set.image != nullptr && set.image->width == width && set.image->height >= rows)
         return true;
-    release_rows();
-    if (can_share_ && attach_shared(width, rows))
+    release_rows(set);
+    if (can_share_ && attach_shared(set, width, rows))
         return true;
     can_share_ = false;
-    rows_ = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
-                         static_cast<unsigned>(width), static_cast<unsigned>(rows), 32, 0);
-    if (rows_ == nullptr)
+    set.image = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
+                             static_cast<unsigned>(width), static_cast<unsigned>(rows), 32, 0);
+    if (set.image == nullptr)
         return false;
-    rows_->data = static_cast<char *>(malloc(static_cast<size_t>(rows_->bytes_per_line) * rows));
-    if (rows_->data == nullptr) {
-        XDestroyImage(rows_);
-        rows_ = nullptr;
+    set.image->data = static_cast<char *>(malloc(static_cast<size_t>(set.image->bytes_per_line) * rows));
+    if (set.image->data == nullptr) {
+        XDestroyImage(set.image);
+        set.image = nullptr;
         return false;
     }
     return true;
 }
 
-void x_server_presenter::release_rows()
+void x_server_presenter::release_rows(row_set &set)
 {
-    if (rows_ == nullptr)
+    if (set.image == nullptr)
         return;
-    if (rows_shared_) {
-        wait_until_rows_read();
-        XShmDetach(display_, &shared_);
+    if (set.shared.shmaddr != nullptr && set.image->data == set.shared.shmaddr) {
+        wait_until_read(set);
+        XShmDetach(display_, &set.shared);
         XSync(display_, False);
-        shmdt(shared_.shmaddr);
-        rows_->data = nullptr;
-        rows_shared_ = false;
+        shmdt(set.shared.shmaddr);
+        set.image->data = nullptr;
+        set.shared = {};
     }
-    XDestroyImage(rows_);
-    rows_ = nullptr;
+    XDestroyImage(set.image);
+    set.image = nullptr;
 }
 
-const x_server_presenter::tile &x_server_presenter::tile_at(size_t index, const pixel_rect &area)
+void x_server_presenter::wait_until_read(row_set &set)
 {
-    if (area.x != tiles_x_ || area.width != tiles_width_) {
+    // The last put's completion event is one SDL passes over among the
+    // window's events; reading it tells Xlib that the server has done every
+    // request up to it. It had a frame's time or two to: this rarely waits.
+    auto done = [&] { return static_cast<long>(LastKnownRequestProcessed(display_) - set.fence) >= 0; };
+    // What the server has sent is read without waiting, and left for SDL.
+    if (set.in_use && !done())
+        XEventsQueued(display_, QueuedAfterReading);
+    if (set.in_use && !done())
+        XSync(display_, False);
+    set.in_use = false;
+}
+
+const x_server_presenter::tile &x_server_presenter::tile_at(size_t index)
+{
+    if (area_.width != tiles_width_ || area_.x != tiles_x_) {
         release_tiles();
-        tiles_x_ = area.x;
-        tiles_width_ = area.width;
+        tiles_width_ = area_.width;
+        tiles_x_ = area_.x;
     }
     while (tiles_.size() <= index) {
         const Pixmap pixmap =
-            XCreatePixmap(display_, target_, static_cast<unsigned>(area.width), 1, static_cast<unsigned>(depth_));
+            XCreatePixmap(display_, target_, static_cast<unsigned>(area_.width), 1, static_cast<unsigned>(depth_));
         XGCValues values;
         values.fill_style = FillTiled;
         values.tile = pixmap;
-        values.ts_x_origin = area.x;
+        values.ts_x_origin = area_.x;
         values.ts_y_origin = 0;
         values.graphics_exposures = False;
         const GC gc = XCreateGC(display_, target_,
@@ -418,7 +458,115 @@ void x_server_presenter::release_tiles()
     tiles_.clear();
 }
 
-void x_server_presenter::fill_bars(const pixel_rect &area)
+void x_server_presenter::note_run(const row_run &run, int row, bool whole)
+{
+    // The run's new row against what its first row showed before: every
+    // row of a run always shows the same pixels, since the scaler draws a
+    // run whole.
+    const size_t row_bytes = static_cast<size_t>(area_.width) * format_.bytes;
+    const uint8_t *now = kept_.data() + static_cast<size_t>(row) * row_bytes;
+    uint8_t *before = before_.data() + static_cast<size_t>(run.first) * row_bytes;
+    if (whole)
+        spans_.assign(1, {0, area_.width});
+    else
+        changed_columns(now, before, area_.width, format_.bytes, spans_);
+    if (spans_.empty())
+        return;
+    memcpy(before, now, row_bytes);
+    if (put_of_[static_cast<size_t>(row)] < 0) {
+        if (puts_.size() <= puts_used_)
+            puts_.resize(puts_used_ + 1);
+        row_put &put = puts_[puts_used_];
+        put.row = row;
+        put.first = area_.width;
+        put.count = 0;
+        put.fills.clear();
+        put_of_[static_cast<size_t>(row)] = static_cast<int>(puts_used_++);
+    }
+    row_put &put = puts_[static_cast<size_t>(put_of_[static_cast<size_t>(row)])];
+    const int end = std::max(put.first + put.count, spans_.back().first + spans_.back().count);
+    put.first = std::min(put.first, spans_.front().first);
+    put.count = end - put.first;
+    for (const line_span &span : spans_)
+        put.fills.push_back({static_cast<short>(area_.x + span.first), static_cast<short>(area_.y + run.first),
+                             static_cast<unsigned short>(span.count), static_cast<unsigned short>(run.count)});
+}
+
+bool x_server_presenter::begin_frame()
+{
+    puts_used_ = 0;
+    bars_due_ = false;
+    if (server_size_.width != output_.width || server_size_.height != output_.height)
+        redraw_all_ = true;
+    output_ = server_size_;
+    area_ = letterbox_4_3(output_);
+    // The other set, once the server is done with it; a run per row of the
+    // picture at most.
+    set_ = (set_ + 1) % row_sets;
+    row_set &set = sets_[set_];
+    wait_until_read(set);
+    if (area_.width <= 0 || area_.height <= 0 || !ensure_rows(set, area_.width, area_.height)) {
+        redraw_all_ = true;
+        return false;
+    }
+    return true;
+}
+
+void x_server_presenter::keep_rows(const display_snapshot &display, const std::vector<row_run> &runs)
+{
+    // A row for each run not the same as another, one after another, in
+    // this process's memory, where it is compared with the row before.
+    const size_t row_bytes = static_cast<size_t>(area_.width) * format_.bytes;
+    row_of_.assign(runs.size(), -1);
+    int rows = 0;
+    for (size_t i = 0; i < runs.size(); ++i)
+        if (runs[i].same_as < 0)
+            row_of_[i] = rows++;
+    kept_.resize(static_cast<size_t>(rows) * row_bytes);
+    for (size_t i = 0; i < runs.size(); ++i)
+        if (runs[i].same_as < 0)
+            memcpy(kept_.data() + static_cast<size_t>(row_of_[i]) * row_bytes, scaler_.scaled_run(display, runs[i]),
+                   row_bytes);
+    put_of_.assign(static_cast<size_t>(rows), -1);
+}
+
+void x_server_presenter::store_puts()
+{
+    // Only the stretch of each row that the server is to read goes to it.
+    const row_set &set = sets_[set_];
+    const size_t bytes = static_cast<size_t>(format_.bytes);
+    const size_t row_bytes = static_cast<size_t>(area_.width) * bytes;
+    for (size_t t = 0; t < puts_used_; ++t) {
+        const row_put &put = puts_[t];
+        const size_t from = static_cast<size_t>(put.first) * bytes;
+        picture_scaler::store(set.image->data + static_cast<size_t>(put.row) * set.image->bytes_per_line + from,
+                              kept_.data() + static_cast<size_t>(put.row) * row_bytes + from,
+                              static_cast<size_t>(put.count) * bytes);
+    }
+    scaler_.finish_runs();
+}
+
+void x_server_presenter::prepare(const display_snapshot &display)
+{
+    if (!begin_frame())
+        return;
+    if (cells_ != nullptr)
+        follow_colour_map(display);
+    const bool whole = redraw_all_;
+    if (whole) {
+        scaler_.invalidate();
+        before_.assign(static_cast<size_t>(area_.width) * format_.bytes * area_.height, 0);
+    }
+    bars_due_ = redraw_all_;
+    redraw_all_ = false;
+    const std::vector<row_run> &runs = scaler_.changed_runs(display, {area_.width, area_.height}, format_);
+    keep_rows(display, runs);
+    for (size_t i = 0; i < runs.size(); ++i)
+        note_run(runs[i], row_of_[runs[i].same_as >= 0 ? static_cast<size_t>(runs[i].same_as) : i], whole);
+    store_puts();
+}
+
+void x_server_presenter::fill_bars()
 {
     XRectangle bars[4];
     int count = 0;
@@ -427,120 +575,47 @@ void x_server_presenter::fill_bars(const pixel_rect &area)
             bars[count++] = {static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(width),
                              static_cast<unsigned short>(height)};
     };
-    add(0, 0, area.x, output_.height);
-    add(area.x + area.width, 0, output_.width - area.x - area.width, output_.height);
-    add(area.x, 0, area.width, area.y);
-    add(area.x, area.y + area.height, area.width, output_.height - area.y - area.height);
+    const pixel_rect &a = area_;
+    add(0, 0, a.x, output_.height);
+    add(a.x + a.width, 0, output_.width - a.x - a.width, output_.height);
+    add(a.x, 0, a.width, a.y);
+    add(a.x, a.y + a.height, a.width, output_.height - a.y - a.height);
     if (count > 0)
         XFillRectangles(display_, target_, gc_, bars, count);
 }
 
-void x_server_presenter::put(Drawable to, int first_row, int rows, int x, int y)
+void x_server_presenter::put_row(const row_put &put, bool last)
 {
-    const unsigned width = static_cast<unsigned>(rows_->width);
-    if (rows_shared_)
-        XShmPutImage(display_, to, gc_, rows_, 0, first_row, x, y, width, static_cast<unsigned>(rows), False);
-    else
-        XPutImage(display_, to, gc_, rows_, 0, first_row, x, y, width, static_cast<unsigned>(rows));
-}
-
-void x_server_presenter::wait_until_rows_read()
-{
-    // The fence's completion event is one SDL passes over among the
-    // window's events; reading it tells Xlib that the server has done every
-    // request up to it. It had a frame's time to: this rarely waits.
-    auto done = [&] { return static_cast<long>(LastKnownRequestProcessed(display_) - fence_request_) >= 0; };
-    // What the server has sent is read without waiting, and left for SDL.
-    if (rows_in_use_ && !done())
-        XEventsQueued(display_, QueuedAfterReading);
-    if (rows_in_use_ && !done())
-        XSync(display_, False);
-    rows_in_use_ = false;
-}
-
-void x_server_presenter::present(const display_snapshot &display)
-{
-    if (server_size_.width != output_.width || server_size_.height != output_.height)
-        redraw_all_ = true;
-    output_ = server_size_;
-    if (cells_ != nullptr)
-        follow_colour_map(display);
-    const pixel_rect area = letterbox_4_3(output_);
-    // A run per row of the picture at most.
-    if (area.width <= 0 || area.height <= 0 || !ensure_rows(area.width, area.height)) {
-        redraw_all_ = true;
+    row_set &set = sets_[set_];
+    const Pixmap to = tiles_[static_cast<size_t>(&put - puts_.data())].pixmap;
+    const unsigned count = static_cast<unsigned>(put.count);
+    if (!can_share_) {
+        XPutImage(display_, to, gc_, set.image, put.first, put.row, put.first, 0, count, 1);
         return;
     }
-    if (redraw_all_) {
-        scaler_.invalidate();
-        fill_bars(area);
+    // The last put's completion event says when the server is done with the set.
+    if (last) {
+        set.fence = NextRequest(display_);
+        set.in_use = true;
     }
-    redraw_all_ = false;
-    const std::vector<row_run> &runs = scaler_.changed_runs(display, {area.width, area.height}, format_);
-    if (runs.empty()) {
-        XFlush(display_);
-        return;
-    }
+    XShmPutImage(display_, to, gc_, set.image, put.first, put.row, put.first, 0, count, 1, last ? True : False);
+}
 
-    wait_until_rows_read();
-    // A row for each run not the same as another, one after another.
-    image_rows_.assign(runs.size(), -1);
-    repeated_.assign(runs.size(), false);
-    int image_row = 0;
-    for (size_t i = 0; i < runs.size(); ++i) {
-        if (runs[i].same_as >= 0) {
-            repeated_[static_cast<size_t>(runs[i].same_as)] = true;
-            continue;
-        }
-        image_rows_[i] = image_row;
-        scaler_.draw_run(display, runs[i],
-                         rows_->data + static_cast<size_t>(image_row++) * rows_->bytes_per_line);
-    }
-    scaler_.finish_runs();
-
-    // Runs of a few rows, or rows shown in more than one run, go into a
-    // tile each, that the server fills the runs' rows with.
-    tile_of_.assign(runs.size(), -1);
-    size_t tiles_used = 0;
-    for (size_t i = 0; i < runs.size();) {
-        const row_run &run = runs[i];
-        const int y = area.y + run.first;
-        const size_t owner = run.same_as >= 0 ? static_cast<size_t>(run.same_as) : i;
-        if (run.count >= rows_worth_a_tile || repeated_[owner]) {
-            if (tile_of_[owner] < 0) {
-                tile_of_[owner] = static_cast<int>(tiles_used);
-                put(tile_at(tiles_used, area).pixmap, image_rows_[owner], 1, 0, 0);
-                if (fills_.size() <= tiles_used)
-                    fills_.resize(tiles_used + 1);
-                fills_[tiles_used++].clear();
-            }
-            fills_[static_cast<size_t>(tile_of_[owner])].push_back(
-                {static_cast<short>(area.x), static_cast<short>(y), static_cast<unsigned short>(area.width),
-                 static_cast<unsigned short>(run.count)});
-            ++i;
-        } else if (run.count == 1) {
-            // Single rows next to each other on screen are next to each
-            // other in the image too: one put.
-            size_t end = i + 1;
-            while (end < runs.size() && runs[end].count == 1 && runs[end].same_as < 0 && !repeated_[end] &&
-                   runs[end].first == runs[end - 1].first + 1)
-                ++end;
-            put(target_, image_rows_[i], static_cast<int>(end - i), area.x, y);
-            i = end;
-        } else {
-            for (int row = 0; row < run.count; ++row)
-                put(target_, image_rows_[i], 1, area.x, y + row);
-            ++i;
-        }
-    }
-    // Each tile's rows in one request.
-    for (size_t t = 0; t < tiles_used; ++t)
-        XFillRectangles(display_, target_, tiles_[t].gc, fills_[t].data(), static_cast<int>(fills_[t].size()));
-    if (rows_shared_) {
-        fence_request_ = NextRequest(display_);
-        XShmPutImage(display_, fence_, gc_, rows_, 0, 0, 0, 0, 1, 1, True);
-        rows_in_use_ = true;
-    }
+void x_server_presenter::show()
+{
+    if (bars_due_)
+        fill_bars();
+    bars_due_ = false;
+    // Each changed row's changed stretch into a tile of its own, then the
+    // server fills only the changed pixels of the rows that show it from
+    // that: two requests a row, and no pixel the frame left alone.
+    for (size_t t = 0; t < puts_used_; ++t)
+        tile_at(t);
+    for (size_t t = 0; t < puts_used_; ++t)
+        put_row(puts_[t], t + 1 == puts_used_);
+    for (size_t t = 0; t < puts_used_; ++t)
+        XFillRectangles(display_, target_, tiles_[t].gc, puts_[t].fills.data(), static_cast<int>(puts_[t].fills.size()));
+    puts_used_ = 0;
     // Sent, not waited for: the server draws while this process sleeps.
     XFlush(display_);
 }

@@ -30,6 +30,9 @@ bool webp_file::open(const std::string &path, std::string &error)
     }
     options.anim_params.loop_count = 0; // for ever
     options.anim_params.bgcolor = background_colour;
+    // Each frame stored whichever way comes out smallest: the changed
+    // rectangle or the whole picture, blended onto the one before or not.
+    options.minimize_size = 1;
     config_.lossless = 1;
     // Measured on whole runs: effort 1 of 6 at quality 25 gives a smaller
     // file than libwebp's defaults (4 at 75) in half the time, for the

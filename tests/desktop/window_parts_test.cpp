@@ -14,6 +14,7 @@
 #include "frontends/common/display_image.h"
 #include "frontends/common/vga_timing.h"
 #include "frontends/desktop/buffer_rows.h"
+#include "frontends/desktop/changed_columns.h"
 #include "frontends/desktop/display_window.h"
 #include "frontends/desktop/keyboard.h"
 #include "frontends/desktop/picture_layout.h"
@@ -382,6 +383,45 @@ TEST(buffer_rows, a_buffer_taken_up_again_gets_every_row_drawn_meanwhile_and_no_
             EXPECT_EQ(copied, stale);
         }
         on_screen = static_cast<int>(now.buffer);
+    }
+}
+
+TEST(changed_columns, every_changed_pixel_is_in_a_span_and_far_apart_changes_are_apart)
+{
+    struct case_ {
+        const char *name;
+        int bytes, width;
+        std::vector<int> changed; // columns
+        size_t spans;
+    };
+    const case_ cases[] = {
+        {"nothing changed", 4, 960, {}, 0},
+        {"the first pixel", 4, 960, {0}, 1},
+        {"the last pixel of a row that ends mid-word", 2, 333, {332}, 1},
+        {"near each other: one span", 4, 960, {100, 110}, 1},
+        {"at both ends: two", 4, 960, {0, 959}, 2},
+        {"three far apart, 16-bit", 2, 1920, {5, 900, 1919}, 3},
+        {"a stretch", 4, 1920, {400, 401, 402, 403, 404, 405, 406, 407, 408}, 1},
+    };
+    for (const case_ &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> before(static_cast<size_t>(c.width) * c.bytes, 0x33), now = before;
+        for (int column : c.changed)
+            now[static_cast<size_t>(column) * c.bytes + 1] ^= 0x40;
+        std::vector<line_span> spans;
+        changed_columns(now.data(), before.data(), c.width, c.bytes, spans);
+        EXPECT_EQ(spans.size(), c.spans);
+        int end = 0;
+        for (const line_span &span : spans) {
+            EXPECT_GE(span.first, end) << "left to right, apart";
+            EXPECT_GT(span.count, 0);
+            end = span.end();
+        }
+        EXPECT_LE(end, c.width);
+        for (int column : c.changed)
+            EXPECT_TRUE(std::any_of(spans.begin(), spans.end(),
+                                    [&](const line_span &span) { return column >= span.first && column < span.end(); }))
+                << column;
     }
 }
 

@@ -925,6 +925,31 @@ TEST_F(scroller_window, a_font_that_cannot_be_read_is_the_programs_failure)
     EXPECT_EQ(program.standard_output(), " SHIT ! \n\r");
 }
 
+TEST_F(scroller_window, a_presenter_chosen_that_cannot_draw_here_is_no_window_and_exit_3)
+{
+    struct choice {
+        const char *presenter;
+        const char *said; // in the one line
+    };
+    const choice choices[] = {
+        {"wayland", "no display to open a window on ("},
+        {"X-Server", "SCROLLER_PRESENTER is none of x-server, wayland, window-surface and renderer"},
+        {"", "SCROLLER_PRESENTER is none of"},
+    };
+    for (const choice &c : choices) {
+        SCOPED_TRACE(c.presenter);
+        std::vector<environment_change> environment = scroller_environment(x.name());
+        environment.push_back({"SCROLLER_PRESENTER", std::string(c.presenter)});
+        ASSERT_TRUE(program.start({.argv = {SCROLLER}, .directory = directory, .environment = environment}))
+            << program.error();
+        EXPECT_EQ(program.wait_for_exit(10s), 3);
+        const std::string text = program.standard_error();
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+        EXPECT_EQ(program.standard_output(), "");
+    }
+}
+
 TEST_F(scroller_window, at_the_displays_rate_an_unknown_refresh_is_said_once_and_goes_at_60_hz)
 {
     // Xvfb has no refresh rate to give. The window's log of its presents
