@@ -209,4 +209,41 @@ TEST_F(dosbox_run, mid_run_screenshot_equals_a_recorded_frame)
     std::cout << "screenshot equals " << matching_frame << "\n";
 }
 
+struct no_display_case {
+    const char *name;
+    std::optional<std::string> display; // nothing: DISPLAY not set
+};
+
+void PrintTo(const no_display_case &run, std::ostream *out)
+{
+    *out << run.name;
+}
+
+class dosbox_script_without_a_display : public dosbox_run, public ::testing::WithParamInterface<no_display_case> {};
+
+// scripts/dosbox opens a window: where there is none to open, DOSBox itself
+// says only "Can't init SDL" among its banner and exits with 0. The script
+// says there is no display, in one line, and fails.
+TEST_P(dosbox_script_without_a_display, says_so_in_one_line_and_fails)
+{
+    session.write_font(random_font(7));
+    const run_result run = run_to_end({.argv = {SCROLLER_SCRIPTS "/dosbox", session.directory().string()},
+                                       .environment = {{"DISPLAY", GetParam().display}}},
+                                      30s);
+    EXPECT_EQ(run.exit_code, 3) << run.standard_error;
+    EXPECT_EQ(run.standard_output, "");
+    const std::string error = run.standard_error;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    EXPECT_NE(error.find("no display"), std::string::npos) << error;
+    if (GetParam().display && !GetParam().display->empty()) {
+        EXPECT_NE(error.find("DISPLAY=" + *GetParam().display), std::string::npos) << error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(displays, dosbox_script_without_a_display,
+                         ::testing::Values(no_display_case{"not_set", std::nullopt},
+                                           no_display_case{"empty", ""},
+                                           no_display_case{"no_server_there", ":77"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
