@@ -9,7 +9,12 @@ the next one.
 
 Cycles are counted as DOSBox's normal core takes them: one per instruction,
 prefixes included, and for REP MOVS/STOS one per iteration and none for the
-instruction itself (it gives back the cycle its decoder took).
+instruction itself (it gives back the cycle its decoder took). A frame in
+DOSBox also pays for what no instruction of the program does: its core runs
+the cycles of a millisecond in slices that end at each event the PIC fires,
+and each slice ends owing one cycle (its loop counts down past zero), so each
+event costs a cycle; and the BIOS timer interrupt runs now and then inside a
+frame.
 """
 
 import os
@@ -27,6 +32,17 @@ FLAG_BITS = {0x0001: "carry", 0x0040: "zero", 0x0080: "sign", 0x0400: "direction
 # acts on: the bits it keeps as written, and those it holds set. Bit 1 is
 # always set. An 8086 holds bits 12-15 set, a 286 clear, a 386 keeps 12-14.
 PROCESSORS = {"8086": (0x0FFF, 0xF002), "286": (0x0FFF, 0x0002), "386": (0x7FFF, 0x0002)}
+
+
+# DOSBox's own cost in a frame. The VGA's events, 8 a frame: the vertical
+# timer, the display-start and panning latches, the vertical interrupt, and
+# the picture drawn in 4 parts.
+DOSBOX_PIC_EVENTS_PER_FRAME = 8
+# The timer interrupt, 18.2 a second, so at most one in a frame: its own PIC
+# event, and its BIOS handler's 15 instructions (STI, the handler's callback,
+# PUSH DS, AX and DX, INT 1Ch, whose vector is a callback and IRET, CLI,
+# MOV AL 20h, OUT 20h, POP DX, AX and DS, IRET).
+DOSBOX_TIMER_TICK_CYCLES = 1 + 15
 
 
 class Unsupported(Exception):
@@ -459,8 +475,14 @@ class FrameCost:
     best_cycles: int
     repeat_iterations_per_frame: int
     startup_cycles: int  # what no retrace paces: before the first wait and after the last
+    end_cycles: int      # after the last wait: the last column drawn, text mode, the exit
     worst_loops: list  # (first address, last address, instructions, times, what it does) of the worst frame
     return_code: int
+
+    @property
+    def dosbox_worst_cycles(self):
+        """The slowest frame as DOSBox spends it, a timer tick in it."""
+        return self.worst_cycles + DOSBOX_PIC_EVENTS_PER_FRAME + DOSBOX_TIMER_TICK_CYCLES
 
 
 def what_it_does(program, first, last):
@@ -510,6 +532,7 @@ def measure(com_path, font_bytes, facts):
         best_cycles=min(costs),
         repeat_iterations_per_frame=repeats[worst],
         startup_cycles=reads[0][0] + run.cycles - reads[-1][0],
+        end_cycles=run.cycles - reads[-1][0],
         worst_loops=loop_bodies(program, run.frame_executions[worst + 1]),
         return_code=run.return_code)
 

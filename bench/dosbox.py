@@ -29,12 +29,17 @@ class DosRun:
 
 
 class DosboxSession:
-    """cycles: the 386's speed ("fixed 3000"); None for DOSBox at its defaults."""
+    """cycles: the 386's speed ("fixed 3000"); None for DOSBox at its defaults.
+    files: more files for C:, by name; command: what the timed batch runs."""
 
-    def __init__(self, com_path, font_path, cycles=None, display=None, work_root=None):
+    def __init__(self, com_path, font_path, cycles=None, display=None, work_root=None, files=None,
+                 command="SCROLLER.COM"):
         self.folder = tempfile.mkdtemp(prefix="scroller-bench-dosbox-", dir=work_root)
         shutil.copy(com_path, os.path.join(self.folder, "SCROLLER.COM"))
         shutil.copy(font_path, os.path.join(self.folder, "FONT.DAT"))
+        for name, data in (files or {}).items():
+            with open(os.path.join(self.folder, name), "wb") as f:
+                f.write(data)
         self.argv = [os.path.join(SCRIPTS, "dosbox-session"), "--timed"]
         if cycles:
             self.argv += ["--cycles", cycles]
@@ -42,7 +47,7 @@ class DosboxSession:
         if display:
             self.argv.append("--window")
             self.environment["DISPLAY"] = display
-        self.argv += [self.folder, "SCROLLER.COM"]
+        self.argv += [self.folder, command]
         self.process = None
 
     def path(self, name):
