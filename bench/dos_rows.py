@@ -17,6 +17,7 @@ REFERENCE_CYCLES = 3000   # DOSBox's own speed for real-mode programs, at full r
 # frame longer than every frame taken at once would make it.
 TOLERANCE_FRAMES = 0.5
 WINDOW = 4  # speeds run each side of the floor counted from the file
+PAIRS_AT_ONCE = 4  # 8 DOSBox at once, each a small part of a core
 CONFIRMING_RUNS = 3
 FLOOR_TARGET = 1.5
 SIZE_LIMIT = 1024
@@ -56,7 +57,6 @@ class Measured:
     cycles: int
     full_seconds: float | None  # None: it did not finish in time
     startup_seconds: float
-    frames_missed: float         # math.inf when it did not finish
 
 
 class FullRateSearch:
@@ -73,15 +73,23 @@ class FullRateSearch:
         self.rounds = 0
         self.measured = []
 
-    def frames_missed(self, cycles, full, startup):
+    def frames_missed(self, cycles, full):
+        """A full run's frames missed, against the quickest start-up run at
+        its speed: a host that stalls DOSBox adds time to a run, never takes
+        it away, and a frame the program misses is missed in every run."""
         if full is None:
             return math.inf
+        startup = min(m.startup_seconds for m in self.measured if m.cycles == cycles)
         paced = full - startup - self.cost.end_cycles / (cycles * 1000)
         return paced / self.facts.frame_seconds - (self.facts.full_run_retraces - 1)
 
     def run_round(self, cycles_values):
         self.rounds += 1
         self.progress("DOS: DOSBox round %d at cycles %s" % (self.rounds, ", ".join(map(str, cycles_values))))
+        for at in range(0, len(cycles_values), PAIRS_AT_ONCE):
+            self.run_pairs(cycles_values[at:at + PAIRS_AT_ONCE])
+
+    def run_pairs(self, cycles_values):
         sessions = [session(self.com, self.font, cycles, flags, self.work_root)
                     for cycles in cycles_values for flags in (0, CTRL_AND_ALT)]
         try:
@@ -96,19 +104,14 @@ class FullRateSearch:
             raise RuntimeError("SCROLLER.COM returned an error code in DOSBox")
         if any(run.program_seconds is None for run in runs[1::2]):
             raise RuntimeError("a start-up run of SCROLLER.COM did not end in DOSBox")
-        measured = [Measured(cycles, full.program_seconds, startup.program_seconds,
-                             self.frames_missed(cycles, full.program_seconds, startup.program_seconds))
-                    for cycles, full, startup in zip(cycles_values, runs[0::2], runs[1::2])]
-        self.measured += measured
-        return measured
+        self.measured += [Measured(cycles, full.program_seconds, startup.program_seconds)
+                          for cycles, full, startup in zip(cycles_values, runs[0::2], runs[1::2])]
 
-    def fewest_missed(self, cycles):
-        return min(m.frames_missed for m in self.measured if m.cycles == cycles)
+    def missed_by_run(self, cycles):
+        return sorted(self.frames_missed(cycles, m.full_seconds) for m in self.measured if m.cycles == cycles)
 
     def at_full_rate(self, cycles):
-        # A busy host can stall DOSBox and add a frame to one run; a frame the
-        # program misses is missed in every run at that speed.
-        return self.fewest_missed(cycles) < TOLERANCE_FRAMES
+        return self.missed_by_run(cycles)[0] < TOLERANCE_FRAMES
 
     def search(self, floor):
         """The lowest speed at which a run misses no frame, where the one
@@ -197,18 +200,16 @@ def frame_note(cost, facts, frame_ms):
 
 
 def search_note(search, lowest):
-    by_speed = {}
-    for m in search.measured:
-        by_speed.setdefault(m.cycles, []).append(m.frames_missed)
+    speeds = sorted({m.cycles for m in search.measured})
     probed = "; ".join("%d: %s" % (cycles, ", ".join("%.2f" % missed if missed != math.inf else "unfinished"
-                                                     for missed in sorted(missed_runs)))
-                       for cycles, missed_runs in sorted(by_speed.items()))
+                                                     for missed in search.missed_by_run(cycles)))
+                       for cycles in speeds)
     at_lowest = [m for m in search.measured if m.cycles == lowest]
-    return ("DOSBox at fixed cycles, no window, each speed run twice at once: the full run, and its start-up "
-            "alone (Ctrl and Alt held, so that it ends at its first retrace); frames missed = (full run - start-up "
-            "- the last column drawn after the last retrace) / %.3f ms - %d, a speed counting as at full rate when "
-            "one of its runs missed less than %g of a frame. Frames missed at each speed, by run: %s. At %d cycles "
-            "the full runs took %s, the start-ups %s."
+    return ("DOSBox at fixed cycles, no window, each speed run as a pair at once, 4 pairs at a time: the full run, "
+            "and its start-up alone (Ctrl and Alt held, so that it ends at its first retrace); frames missed = "
+            "(full run - the quickest start-up run at that speed - the last column drawn after the last retrace) / "
+            "%.3f ms - %d, a speed counting as at full rate when one of its runs missed less than %g of a frame. "
+            "Frames missed at each speed, by run: %s. At %d cycles the full runs took %s, the start-ups %s."
             % (search.facts.frame_seconds * 1000, search.facts.full_run_retraces - 1, TOLERANCE_FRAMES, probed,
                lowest, ", ".join("%.3f s" % m.full_seconds for m in at_lowest if m.full_seconds is not None),
                ", ".join("%.3f s" % m.startup_seconds for m in at_lowest)))
