@@ -211,8 +211,18 @@ TEST_F(dosbox_run, mid_run_screenshot_equals_a_recorded_frame)
 
 struct no_display_case {
     const char *name;
-    std::optional<std::string> display; // nothing: DISPLAY not set
+    std::optional<std::string> display; // nothing: DISPLAY not set; "free": a number no server has
 };
+
+// A display number that no X server on this machine listens on now.
+std::string free_display()
+{
+    for (int number = 4000;; ++number) {
+        const std::string name = std::to_string(number);
+        if (!fs::exists("/tmp/.X11-unix/X" + name) && !fs::exists("/tmp/.X" + name + "-lock"))
+            return ":" + name;
+    }
+}
 
 void PrintTo(const no_display_case &run, std::ostream *out)
 {
@@ -227,23 +237,26 @@ class dosbox_script_without_a_display : public dosbox_run, public ::testing::Wit
 TEST_P(dosbox_script_without_a_display, says_so_in_one_line_and_fails)
 {
     session.write_font(random_font(7));
+    std::optional<std::string> display = GetParam().display;
+    if (display == "free")
+        display = free_display();
     const run_result run = run_to_end({.argv = {SCROLLER_SCRIPTS "/dosbox", session.directory().string()},
-                                       .environment = {{"DISPLAY", GetParam().display}}},
+                                       .environment = {{"DISPLAY", display}}},
                                       30s);
     EXPECT_EQ(run.exit_code, 3) << run.standard_error;
     EXPECT_EQ(run.standard_output, "");
     const std::string error = run.standard_error;
     EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
     EXPECT_NE(error.find("no display"), std::string::npos) << error;
-    if (GetParam().display && !GetParam().display->empty()) {
-        EXPECT_NE(error.find("DISPLAY=" + *GetParam().display), std::string::npos) << error;
+    if (display && !display->empty()) {
+        EXPECT_NE(error.find("DISPLAY=" + *display), std::string::npos) << error;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(displays, dosbox_script_without_a_display,
                          ::testing::Values(no_display_case{"not_set", std::nullopt},
                                            no_display_case{"empty", ""},
-                                           no_display_case{"no_server_there", ":77"}),
+                                           no_display_case{"no_server_there", "free"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
