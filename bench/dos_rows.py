@@ -2,8 +2,11 @@
 takes every retrace at full rate, beside the floor that the work of one
 frame sets, counted from the built file; and the file's size."""
 
+import json
 import math
 import os
+import statistics
+import subprocess
 from dataclasses import dataclass
 
 import com_frame_cost
@@ -143,13 +146,50 @@ class FullRateSearch:
             lowest -= 1
 
 
+DOSBOX_X_RUNS = 3
+
+
+def dosbox_x_row(build, facts, progress):
+    """Full runs on DOSBox-X's 386 (WebAssembly, in Node.js), side by side,
+    through the harness the DOSBox-X tests use."""
+    measure = "DOS on DOSBox-X (the npm package emulators, in Node.js): a full run on its 386, fixed 4000 cycles"
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "dosbox_x_run.mjs")
+    progress("DOS: %d full runs on DOSBox-X at once" % DOSBOX_X_RUNS)
+    try:
+        children = [subprocess.Popen(["node", script, build, "386"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     text=True) for _ in range(DOSBOX_X_RUNS)]
+        outputs = [child.communicate(timeout=120) for child in children]
+    except (OSError, subprocess.TimeoutExpired) as failure:
+        return skipped(measure, "DOSBox-X could not be run: %s" % failure)
+    results = []
+    for child, (out, err) in zip(children, outputs):
+        if child.returncode != 0 or not out.strip():
+            return skipped(measure, "DOSBox-X failed: %s" % (err.strip().splitlines() or ["no output"])[-1])
+        result = json.loads(out.strip().splitlines()[-1])
+        if "missing" in result:
+            return skipped(measure, result["missing"])
+        if result["returnCode"] != 0:
+            raise RuntimeError("SCROLLER.COM returned %d on DOSBox-X" % result["returnCode"])
+        results.append(result)
+    seconds = statistics.median(r["seconds"] for r in results)
+    cpu = statistics.median(r["cpu"] for r in results)
+    wall = statistics.median(r["wall"] for r in results)
+    paced = (facts.full_run_retraces - 1) * facts.frame_seconds
+    return Row(measure, "%.2f s, CPU %.2f s (%.0f %% of its process's %.2f s)" % (seconds, cpu, 100 * cpu / wall, wall),
+               "%d frames of %.3f ms after the first: %.3f s" % (facts.full_run_retraces - 1,
+                                                                  facts.frame_seconds * 1000, paced),
+               "%.3f ×" % (seconds / paced), "—", "—", "%d runs at once, the program's time seen every 10 ms"
+               % DOSBOX_X_RUNS)
+
+
 def rows(build, progress):
     com = os.path.join(build, "dos", "SCROLLER.COM")
     font = os.path.join(build, "dos", "FONT.DAT")
     if not os.path.exists(com):
         return [skipped("DOS in DOSBox: lowest cycles at full rate", "this build made no SCROLLER.COM",
                         "≤ %g × the floor" % FLOOR_TARGET),
-                skipped("DOS: SCROLLER.COM size", "this build made no SCROLLER.COM", "< 1 KiB")], []
+                skipped("DOS: SCROLLER.COM size", "this build made no SCROLLER.COM", "< 1 KiB"),
+                skipped("DOS on DOSBox-X: a full run on its 386", "this build made no SCROLLER.COM")], []
     size = os.path.getsize(com)
     facts = program_facts.load(build)
     progress("DOS: counting the instructions of a frame in SCROLLER.COM")
@@ -175,6 +215,7 @@ def rows(build, progress):
             "%.3f × the floor" % ratio, "≤ %g × the floor" % FLOOR_TARGET, judged(ratio <= FLOOR_TARGET),
             "%d runs at it and at %d (search: %d rounds)" % (CONFIRMING_RUNS, lowest - 1, search.rounds)),
         size_row,
+        dosbox_x_row(build, facts, progress),
     ]
     notes = [frame_note(cost, facts, frame_ms), search_note(search, lowest)]
     return result, notes

@@ -123,23 +123,24 @@ export class DosboxXSession {
     return Buffer.from(await this.emulator.fsReadFile(name));
   }
 
-  // Waits for a file the batch writes; false if it hasn't after `timeout` ms.
-  async waitFor(name, timeout) {
+  // Waits for a file the batch writes, looking every `every` ms; false if
+  // it hasn't after `timeout` ms.
+  async waitFor(name, timeout, every) {
     const deadline = Date.now() + timeout;
     while (!(await this.has(name))) {
       if (Date.now() > deadline) return false;
-      await sleep(50);
+      await sleep(every);
     }
     return true;
   }
 
-  waitForProgramStart(timeout) {
-    return this.waitFor('BEFORE.TXT', timeout);
+  waitForProgramStart(timeout, every = 50) {
+    return this.waitFor('BEFORE.TXT', timeout, every);
   }
 
   // True once the program has ended and its return code is written.
-  waitForEnd(timeout) {
-    return this.waitFor('RC.TXT', timeout);
+  waitForEnd(timeout, every = 50) {
+    return this.waitFor('RC.TXT', timeout, every);
   }
 
   async returnCode() {
