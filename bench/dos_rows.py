@@ -178,7 +178,7 @@ def dosbox_x_row(build, facts, progress):
     return Row(measure, "%.2f s, CPU %.2f s (%.0f %% of its process's %.2f s)" % (seconds, cpu, 100 * cpu / wall, wall),
                "%d frames of %.3f ms after the first: %.3f s" % (facts.full_run_retraces - 1,
                                                                   facts.frame_seconds * 1000, paced),
-               "%.3f ×" % (seconds / paced), "—", "—", "%d runs at once, the program's time seen every 10 ms"
+               "%.3f ×" % (seconds / paced), "—", "—", "%d runs at once"
                % DOSBOX_X_RUNS)
 
 

@@ -1,12 +1,12 @@
 // One full run of SCROLLER.COM on DOSBox-X for bench/run, through the tests'
-// harness: prints one line of JSON, the program's time (from just before it
-// starts to its return code written, seen every 10 ms), its return code and
-// this process's CPU time and wall time; or why it can't run.
+// harness: prints one line of JSON, the program's time (from the console
+// line echoed just before its batch to the one just after), its return code
+// and this process's CPU time and wall time; or why it can't run.
 // Usage: node dosbox_x_run.mjs BUILD_DIR CPUTYPE
 import { promises as fs } from 'node:fs';
 import path from 'node:path';
 
-import { DosboxXSession, missingDosboxX } from '../tests/dos/dosbox_x_session.mjs';
+import { missingDosboxX, runOnDosboxX } from '../tests/dos/dosbox_x_session.mjs';
 
 const [buildDir, cputype] = process.argv.slice(2);
 const missing = await missingDosboxX();
@@ -18,15 +18,11 @@ const files = {
   'SCROLLER.COM': await fs.readFile(path.join(buildDir, 'dos', 'SCROLLER.COM')),
   'FONT.DAT': await fs.readFile(path.join(buildDir, 'dos', 'FONT.DAT')),
 };
-const session = await DosboxXSession.start(files, { cputype });
-try {
-  if (!(await session.waitForProgramStart(20000, 10))) throw new Error('the program did not start within 20 s');
+const result = await runOnDosboxX(files, { cputype }, async (session) => {
+  if (!(await session.waitForProgramStart(20000))) throw new Error('the program did not start within 20 s');
   const started = performance.now();
-  if (!(await session.waitForEnd(60000, 10))) throw new Error('the run did not end within 60 s');
-  const seconds = (performance.now() - started) / 1000;
-  const returnCode = await session.returnCode();
-  const cpu = process.cpuUsage();
-  console.log(JSON.stringify({ seconds, returnCode, cpu: (cpu.user + cpu.system) / 1e6, wall: process.uptime() }));
-} finally {
-  await session.close();
-}
+  if (!(await session.waitForEnd(60000))) throw new Error('the run did not end within 60 s');
+  return { seconds: (performance.now() - started) / 1000, returnCode: await session.returnCode() };
+});
+const cpu = process.cpuUsage();
+console.log(JSON.stringify({ ...result, cpu: (cpu.user + cpu.system) / 1e6, wall: process.uptime() }));

@@ -16,7 +16,7 @@ import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
 import { readPng } from '../browser/png.mjs';
-import { DosboxXSession, missingDosboxX } from './dosbox_x_session.mjs';
+import { missingDosboxX, runOnDosboxX } from './dosbox_x_session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -107,15 +107,12 @@ if (row.refusal) {
   test(`${row.cputype} with ${row.machine}: the ${row.refusal === 'NO_386' ? '386' : 'VGA'} line and its return code`,
     { timeout: 45000 }, async () => {
       const checks = await machineChecks();
-      const session = await DosboxXSession.start({ 'SCROLLER.COM': program, 'FONT.DAT': font },
-        { cputype: row.cputype, machine: row.machine, redirectOutput: true });
-      try {
-        assert.ok(await session.waitForEnd(30000), 'the program did not end within 30 s');
-        assert.equal((await session.readFile('OUTPUT.TXT')).toString('latin1'), checks[`${row.refusal}_TEXT`]);
-        assert.equal(await session.returnCode(), checks[`${row.refusal}_RETURN_CODE`]);
-      } finally {
-        await session.close();
-      }
+      await runOnDosboxX({ 'SCROLLER.COM': program, 'FONT.DAT': font },
+        { cputype: row.cputype, machine: row.machine, redirectOutput: true }, async (session) => {
+          assert.ok(await session.waitForEnd(30000), 'the program did not end within 30 s');
+          assert.equal((await session.readFile('OUTPUT.TXT')).toString('latin1'), checks[`${row.refusal}_TEXT`]);
+          assert.equal(await session.returnCode(), checks[`${row.refusal}_RETURN_CODE`]);
+        });
     });
 } else {
   // The whole run to return code 0, and a picture taken from it a few
@@ -123,26 +120,22 @@ if (row.refusal) {
   test(`${row.cputype} with ${row.machine}: a full run ends with 0, and a frame mid-run is the recorder's`,
     { timeout: 100000 }, async () => {
       const expected = recordedFrames();
-      const session = await DosboxXSession.start({ 'SCROLLER.COM': program, 'FONT.DAT': font },
-        { cputype: row.cputype, machine: row.machine });
-      try {
-        assert.ok(await session.waitForProgramStart(20000), 'the program did not start within 20 s');
-        const started = Date.now();
-        await new Promise((resolve) => setTimeout(resolve, 3000));
-        const frame = await session.nextFrame();
-        assert.ok(await session.waitForEnd(60000), 'the run did not end within 60 s of its start');
-        const seconds = (Date.now() - started) / 1000;
-        assert.equal(await session.returnCode(), 0);
-
-        assert.deepEqual([frame.width, frame.height], [640, 400]);
-        const shown = halved(frame);
-        assert.ok(shown, "the frame's pixels don't come in pairs");
-        const matching = (await expected).get(key(shown.rgb));
-        assert.ok(matching, 'the frame is none of the recorded frames');
-        assert.equal(matching.length, 1, `the frame shows what frames ${matching} all show: nothing moving`);
-        console.log(`the frame mid-run is the recorder's frame ${matching[0]}; the run took ${seconds.toFixed(2)} s`);
-      } finally {
-        await session.close();
-      }
+      const { frame, seconds } = await runOnDosboxX({ 'SCROLLER.COM': program, 'FONT.DAT': font },
+        { cputype: row.cputype, machine: row.machine }, async (session) => {
+          assert.ok(await session.waitForProgramStart(20000), 'the program did not start within 20 s');
+          const started = Date.now();
+          await new Promise((resolve) => setTimeout(resolve, 3000));
+          const frame = await session.nextFrame();
+          assert.ok(await session.waitForEnd(60000), 'the run did not end within 60 s of its start');
+          assert.equal(await session.returnCode(), 0);
+          return { frame, seconds: (Date.now() - started) / 1000 };
+        });
+      assert.deepEqual([frame.width, frame.height], [640, 400]);
+      const shown = halved(frame);
+      assert.ok(shown, "the frame's pixels don't come in pairs");
+      const matching = (await expected).get(key(shown.rgb));
+      assert.ok(matching, 'the frame is none of the recorded frames');
+      assert.equal(matching.length, 1, `the frame shows what frames ${matching} all show: nothing moving`);
+      console.log(`the frame mid-run is the recorder's frame ${matching[0]}; the run took ${seconds.toFixed(2)} s`);
     });
 }

@@ -64,14 +64,75 @@ async function timedBatch(command) {
   }
 }
 
+// Lines the start-up batch echoes to DOSBox-X's console, which it also
+// hands to this process, each alone on its line (the command before it
+// shows it after the prompt): before the timed batch and after it. Nothing
+// else is asked of the emulator while the program runs.
+const startMarker = 'SCROLLER-SESSION-STARTS';
+const endMarker = 'SCROLLER-SESSION-ENDS';
+
 function configuration({ cputype, machine, cycles }) {
   return ['[dosbox]', `machine=${machine}`, 'memsize=16', '[render]', 'frameskip=0',
     '[cpu]', 'core=normal', `cputype=${cputype}`, `cycles=${cycles}`,
     '[mixer]', 'nosound=true', '[speaker]', 'pcspeaker=false',
-    '[autoexec]', 'mount c .', 'c:', 'call RUN.BAT', 'exit', ''].join('\n');
+    '[autoexec]', 'mount c .', 'c:', `echo ${startMarker}`, 'call RUN.BAT', `echo ${endMarker}`, ''].join('\n');
 }
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+function marked(session, marker) {
+  const waiting = { marker, seen: false };
+  waiting.promise = new Promise((resolve) => { waiting.resolve = resolve; });
+  return waiting;
+}
+
+async function within(promise, timeout) {
+  let timer;
+  const late = new Promise((resolve) => { timer = setTimeout(() => resolve(false), timeout); });
+  const result = await Promise.race([promise.then(() => true), late]);
+  clearTimeout(timer);
+  return result;
+}
+
+// DOSBox-X in this package now and then traps ("null function or function
+// signature mismatch", from its WebAssembly, thrown from its own loop): seen
+// here about once in 30 runs on a busy machine, on its 8086 and 80186 just
+// as the program ends, and as it shuts down from its autoexec. A trap while
+// a session runs fails that session's waits with DosboxXTrapped; one after
+// its close is noted, not a failure.
+export class DosboxXTrapped extends Error {}
+
+const running = new Set();
+let listening = false;
+function listenForTraps() {
+  if (listening) return;
+  listening = true;
+  process.on('uncaughtException', (error) => {
+    if (!(error instanceof WebAssembly.RuntimeError)) {
+      console.error(error);
+      process.exit(1);
+    }
+    if (running.size === 0) {
+      console.log(`DOSBox-X trapped as it shut down (${error.message}); what was read before stands`);
+      return;
+    }
+    for (const session of running) session.trappedWith(error);
+  });
+}
+
+// Runs `body(session)` on a fresh session, closed after it; a run that
+// DOSBox-X trapped in is run once more, and said so.
+export async function runOnDosboxX(files, options, body) {
+  for (let attempt = 1; ; ++attempt) {
+    const session = await DosboxXSession.start(files, options);
+    try {
+      return await body(session);
+    } catch (error) {
+      if (!(error instanceof DosboxXTrapped) || attempt === 2) throw error;
+      console.log(`${error.message}: running it once more`);
+    } finally {
+      await session.close();
+    }
+  }
+}
 
 export class DosboxXSession {
   // files: { NAME: bytes } for C:\, SCROLLER.COM among them. The machine is
@@ -82,24 +143,54 @@ export class DosboxXSession {
     const init = Object.entries(files).map(([name, bytes]) => ({ path: name, contents: alone(bytes) }));
     init.push({ path: 'RUN.BAT', contents: alone(batch) });
     init.push({ dosboxConf: configuration({ cputype, machine, cycles }), jsdosConf: { version: '8' } });
-    const session = new DosboxXSession();
+    const session = new DosboxXSession(init);
+    listenForTraps();
+    running.add(session);
     session.emulator = await loadEmulators().dosboxXNode(init);
-    session.emulator.events().onFrame((rgb) => session.frameSeen(rgb));
-    // C:\ must hold each file as it was given, and nothing more of it.
-    const tree = await session.emulator.fsTree();
-    for (const { path: name, contents } of init.filter((entry) => entry.path)) {
-      const size = tree.nodes.find((node) => node.name === name)?.size;
-      if (size !== contents.length) {
-        await session.close();
-        throw new Error(`DOSBox-X was handed ${name} as ${size} bytes, not its ${contents.length}`);
-      }
-    }
+    const events = session.emulator.events();
+    events.onFrame((rgb) => session.frameSeen(rgb));
+    events.onStdout((text) => session.consoleSeen(text));
     return session;
   }
 
-  constructor() {
+  constructor(init) {
+    this.init = init;
     this.emulator = null;
     this.frameWanted = null;
+    this.console = '';
+    this.started = marked(this, startMarker);
+    this.ended = marked(this, endMarker);
+    this.trap = null;
+    this.trapSeen = new Promise((resolve, reject) => { this.rejectOnTrap = reject; });
+    this.trapSeen.catch(() => {});
+  }
+
+  trappedWith(error) {
+    const lastLines = this.console.trimEnd().split('\n').slice(-2).map((line) => line.trim()).join(' / ');
+    this.trap = new DosboxXTrapped(`DOSBox-X trapped (${error.message}) after ${JSON.stringify(lastLines)}`);
+    this.rejectOnTrap(this.trap);
+    this.started.resolve();
+    this.ended.resolve();
+  }
+
+  // What the emulator answers, unless it traps first.
+  ask(question) {
+    return Promise.race([question, this.trapSeen]);
+  }
+
+  async waitForMarker(waiting, timeout) {
+    const seen = await within(waiting.promise, timeout);
+    if (this.trap) throw this.trap;
+    return seen;
+  }
+
+  consoleSeen(text) {
+    this.console += text;
+    for (const waiting of [this.started, this.ended])
+      if (!waiting.seen && this.console.includes('\n' + waiting.marker + '\r\n')) {
+        waiting.seen = true;
+        waiting.resolve();
+      }
   }
 
   frameSeen(rgb) {
@@ -114,33 +205,27 @@ export class DosboxXSession {
     return new Promise((resolve) => { this.frameWanted = resolve; });
   }
 
-  async has(name) {
-    const tree = await this.emulator.fsTree();
-    return tree.nodes.some((node) => node.name === name && node.size > 0);
-  }
-
   async readFile(name) {
-    return Buffer.from(await this.emulator.fsReadFile(name));
+    return Buffer.from(await this.ask(this.emulator.fsReadFile(name)));
   }
 
-  // Waits for a file the batch writes, looking every `every` ms; false if
-  // it hasn't after `timeout` ms.
-  async waitFor(name, timeout, every) {
-    const deadline = Date.now() + timeout;
-    while (!(await this.has(name))) {
-      if (Date.now() > deadline) return false;
-      await sleep(every);
+  // True once the batch is about to start the program; false if it isn't
+  // after `timeout` ms.
+  waitForProgramStart(timeout) {
+    return this.waitForMarker(this.started, timeout);
+  }
+
+  // True once the program has ended and its return code is written, and C:
+  // is seen to hold each file as it was given, and nothing more of it.
+  async waitForEnd(timeout) {
+    if (!(await this.waitForMarker(this.ended, timeout))) return false;
+    const tree = await this.ask(this.emulator.fsTree());
+    for (const { path: name, contents } of this.init.filter((entry) => entry.path)) {
+      const size = tree.nodes.find((node) => node.name === name)?.size;
+      if (size !== contents.length)
+        throw new Error(`DOSBox-X was handed ${name} as ${size} bytes, not its ${contents.length}`);
     }
     return true;
-  }
-
-  waitForProgramStart(timeout, every = 50) {
-    return this.waitFor('BEFORE.TXT', timeout, every);
-  }
-
-  // True once the program has ended and its return code is written.
-  waitForEnd(timeout, every = 50) {
-    return this.waitFor('RC.TXT', timeout, every);
   }
 
   async returnCode() {
@@ -148,7 +233,16 @@ export class DosboxXSession {
   }
 
   async close() {
-    if (this.emulator) await this.emulator.exit();
+    running.delete(this);
+    if (!this.emulator) return;
+    const emulator = this.emulator;
     this.emulator = null;
+    try {
+      // One that trapped may never answer.
+      await within(emulator.exit(), 5000);
+    } catch (error) {
+      if (!(error instanceof WebAssembly.RuntimeError)) throw error;
+      console.log(`DOSBox-X trapped as it shut down (${error.message}); what was read before stands`);
+    }
   }
 }
