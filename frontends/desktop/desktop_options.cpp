@@ -16,7 +16,7 @@ const char desktop_usage[] =
     "                    only where two meet at the window's size (the default)\n"
     "  --look crt        as a VGA monitor showed it: 400 lit scan lines with darker\n"
     "                    gaps, where the picture is 1200 pixels high or more\n"
-    "                    (sharp below that, said once on stderr)\n"
+    "                    (sharp below that, said on stderr for each new size)\n"
     "  --dir DIR         run the program with DIR as its current directory\n"
     "  -h, --help        this text\n"
     "  --version         the version of scroller\n"
