@@ -26,6 +26,11 @@ constexpr bool host_is_little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 // Two sets of rows take turns: the server may still be reading the set put
 // last while the next frame is drawn into the other.
 constexpr size_t row_sets = 2;
+// A run of at least this many rows is compared with what it showed before,
+// so that the server fills only what changed of it; a shorter run's
+// comparison would cost about what the fill it saves does, and is filled
+// across.
+constexpr int rows_worth_comparing = 3;
 
 bool attach_failed = false;
 
@@ -239,6 +244,15 @@ private:
         int first, count;  // columns
         std::vector<XRectangle> fills;
     };
+    // Rows that show on one line of the window alone (every row of the crt
+    // look): put straight on the window whole, adjacent ones in one
+    // request, with no comparison and no tile, which would cost more than
+    // they save for a row shown once.
+    struct direct_put {
+        int row;   // the first in the row set
+        int y;     // the first in the window
+        int count; // rows
+    };
 
     static int SDLCALL note_configure(void *presenter, SDL_Event *event);
     void follow_colour_map(const display_snapshot &display);
@@ -254,6 +268,8 @@ private:
     bool begin_frame();
     void keep_rows(const display_snapshot &display, const std::vector<row_run> &runs);
     void note_run(const row_run &run, int row, bool whole);
+    void note_direct(const row_run &run, int row);
+    void put_direct(const direct_put &put, bool last);
     void store_puts();
     void fill_bars();
     void put_row(const row_put &put, bool last);
@@ -276,6 +292,9 @@ private:
     std::vector<uint8_t> before_; // each run's first row as last drawn, the picture's height
     std::vector<line_span> spans_;
     std::vector<int> row_of_;     // each run's row in the set
+    std::vector<uint8_t> direct_; // each run's row: put straight on the window
+    std::vector<uint8_t> before_known_; // each line of before_: as last shown
+    std::vector<direct_put> directs_;
     std::vector<row_put> puts_;   // for show(), one a row that changed
     size_t puts_used_ = 0;
     std::vector<int> put_of_;     // each row's put, -1 for none yet
@@ -466,13 +485,17 @@ void x_server_presenter::note_run(const row_run &run, int row, bool whole)
     const size_t row_bytes = static_cast<size_t>(area_.width) * format_.bytes;
     const uint8_t *now = kept_.data() + static_cast<size_t>(row) * row_bytes;
     uint8_t *before = before_.data() + static_cast<size_t>(run.first) * row_bytes;
-    if (whole)
+    uint8_t &known = before_known_[static_cast<size_t>(run.first)];
+    const bool compared = run.count >= rows_worth_comparing;
+    if (whole || !known || !compared)
         spans_.assign(1, {0, area_.width});
     else
         changed_columns(now, before, area_.width, format_.bytes, spans_);
     if (spans_.empty())
         return;
-    memcpy(before, now, row_bytes);
+    if (compared)
+        memcpy(before, now, row_bytes);
+    known = compared;
     if (put_of_[static_cast<size_t>(row)] < 0) {
         if (puts_.size() <= puts_used_)
             puts_.resize(puts_used_ + 1);
@@ -492,9 +515,25 @@ void x_server_presenter::note_run(const row_run &run, int row, bool whole)
                              static_cast<unsigned short>(span.count), static_cast<unsigned short>(run.count)});
 }
 
+void x_server_presenter::note_direct(const row_run &run, int row)
+{
+    // Its line of before_ is not kept up: compared again only once known.
+    before_known_[static_cast<size_t>(run.first)] = 0;
+    const int y = area_.y + run.first;
+    if (!directs_.empty()) {
+        direct_put &last = directs_.back();
+        if (last.row + last.count == row && last.y + last.count == y) {
+            ++last.count;
+            return;
+        }
+    }
+    directs_.push_back({row, y, 1});
+}
+
 bool x_server_presenter::begin_frame()
 {
     puts_used_ = 0;
+    directs_.clear();
     bars_due_ = false;
     if (server_size_.width != output_.width || server_size_.height != output_.height)
         redraw_all_ = true;
@@ -522,11 +561,28 @@ void x_server_presenter::keep_rows(const display_snapshot &display, const std::v
     for (size_t i = 0; i < runs.size(); ++i)
         if (runs[i].same_as < 0)
             row_of_[i] = rows++;
-    kept_.resize(static_cast<size_t>(rows) * row_bytes);
+    // A row shown by one run of one line goes straight to the set.
+    direct_.assign(static_cast<size_t>(rows), 1);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const int row = row_of_[runs[i].same_as >= 0 ? static_cast<size_t>(runs[i].same_as) : i];
+        if (runs[i].same_as >= 0 || runs[i].count != 1)
+            direct_[static_cast<size_t>(row)] = 0;
+    }
     for (size_t i = 0; i < runs.size(); ++i)
-        if (runs[i].same_as < 0)
-            memcpy(kept_.data() + static_cast<size_t>(row_of_[i]) * row_bytes, scaler_.scaled_run(display, runs[i]),
-                   row_bytes);
+        if (runs[i].same_as >= 0 && runs[static_cast<size_t>(runs[i].same_as)].count == 1)
+            direct_[static_cast<size_t>(row_of_[static_cast<size_t>(runs[i].same_as)])] = 0;
+    kept_.resize(static_cast<size_t>(rows) * row_bytes);
+    const row_set &set = sets_[set_];
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (runs[i].same_as >= 0)
+            continue;
+        const size_t row = static_cast<size_t>(row_of_[i]);
+        const void *scaled = scaler_.scaled_run(display, runs[i]);
+        if (direct_[row])
+            picture_scaler::store(set.image->data + row * set.image->bytes_per_line, scaled, row_bytes);
+        else
+            memcpy(kept_.data() + row * row_bytes, scaled, row_bytes);
+    }
     put_of_.assign(static_cast<size_t>(rows), -1);
 }
 
@@ -556,13 +612,19 @@ void x_server_presenter::prepare(const display_snapshot &display)
     if (whole) {
         scaler_.invalidate();
         before_.assign(static_cast<size_t>(area_.width) * format_.bytes * area_.height, 0);
+        before_known_.assign(static_cast<size_t>(area_.height), 1);
     }
     bars_due_ = redraw_all_;
     redraw_all_ = false;
     const std::vector<row_run> &runs = scaler_.changed_runs(display, {area_.width, area_.height}, format_);
     keep_rows(display, runs);
-    for (size_t i = 0; i < runs.size(); ++i)
-        note_run(runs[i], row_of_[runs[i].same_as >= 0 ? static_cast<size_t>(runs[i].same_as) : i], whole);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const int row = row_of_[runs[i].same_as >= 0 ? static_cast<size_t>(runs[i].same_as) : i];
+        if (direct_[static_cast<size_t>(row)])
+            note_direct(runs[i], row);
+        else
+            note_run(runs[i], row, whole);
+    }
     store_puts();
 }
 
@@ -601,11 +663,29 @@ void x_server_presenter::put_row(const row_put &put, bool last)
     XShmPutImage(display_, to, gc_, set.image, put.first, put.row, put.first, 0, count, 1, last ? True : False);
 }
 
+void x_server_presenter::put_direct(const direct_put &put, bool last)
+{
+    row_set &set = sets_[set_];
+    const unsigned width = static_cast<unsigned>(area_.width), rows = static_cast<unsigned>(put.count);
+    if (!can_share_) {
+        XPutImage(display_, target_, gc_, set.image, 0, put.row, area_.x, put.y, width, rows);
+        return;
+    }
+    if (last) {
+        set.fence = NextRequest(display_);
+        set.in_use = true;
+    }
+    XShmPutImage(display_, target_, gc_, set.image, 0, put.row, area_.x, put.y, width, rows, last ? True : False);
+}
+
 void x_server_presenter::show()
 {
     if (bars_due_)
         fill_bars();
     bars_due_ = false;
+    for (size_t d = 0; d < directs_.size(); ++d)
+        put_direct(directs_[d], puts_used_ == 0 && d + 1 == directs_.size());
+    directs_.clear();
     // Each changed row's changed stretch into a tile of its own, then the
     // server fills only the changed pixels of the rows that show it from
     // that: two requests a row, and no pixel the frame left alone.
