@@ -568,9 +568,6 @@ void x_server_presenter::keep_rows(const display_snapshot &display, const std::v
         if (runs[i].same_as >= 0 || runs[i].count != 1)
             direct_[static_cast<size_t>(row)] = 0;
     }
-    for (size_t i = 0; i < runs.size(); ++i)
-        if (runs[i].same_as >= 0 && runs[static_cast<size_t>(runs[i].same_as)].count == 1)
-            direct_[static_cast<size_t>(row_of_[static_cast<size_t>(runs[i].same_as)])] = 0;
     kept_.resize(static_cast<size_t>(rows) * row_bytes);
     const row_set &set = sets_[set_];
     for (size_t i = 0; i < runs.size(); ++i) {
