@@ -14,7 +14,7 @@ import time
 
 from desktop_rows import NestedWeston, desktop_run, fill_screen
 import program_facts
-from timing import Process, VirtualDisplay, median
+from timing import Process, VirtualDisplay, finished, median
 from table import Row, judged, skipped
 
 RUNS = 3
@@ -96,12 +96,7 @@ def one_run(build, work, frames):
         time.sleep(max(0.0, started + SAMPLE_TO - time.monotonic()))
         last = sample()
         for name, (process, _, _, _) in list(windows.items()) + [("sleep_grid", (loop, 0, 0, 0))]:
-            result = process.wait(RUN_TIMEOUT)
-            if result is None:
-                process.kill()
-                raise RuntimeError("%s still running after %g s" % (name, RUN_TIMEOUT))
-            if result.return_code != 0:
-                raise RuntimeError("%s ended with %d" % (name, result.return_code))
+            finished(process, name, RUN_TIMEOUT)
         spent = {key: (last[0][key][0] - first[0][key][0], last[0][key][1] - first[0][key][1]) for key in windows}
         return spent, last[1] - first[1], last[2] - first[2]
     finally:

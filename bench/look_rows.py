@@ -7,7 +7,7 @@ import shutil
 import tempfile
 
 from desktop_rows import desktop_run, fill_screen
-from timing import VirtualDisplay, median
+from timing import VirtualDisplay, finished, median
 from table import Row, judged, percent, skipped
 
 RUNS = 3
@@ -24,12 +24,7 @@ def look_run(build, look, work):
                               arguments=["--look", look])
         with open(os.path.join(work, "xdotool-%s.log" % look), "ab") as log:
             fill_screen(display, SCREEN, log)
-        result = process.wait(RUN_TIMEOUT)
-        if result is None:
-            process.kill()
-            raise RuntimeError("build/scroller --look %s still running after %g s" % (look, RUN_TIMEOUT))
-        if result.return_code != 0:
-            raise RuntimeError("build/scroller --look %s ended with %d" % (look, result.return_code))
+        result = finished(process, "build/scroller --look " + look, RUN_TIMEOUT)
     return result
 
 

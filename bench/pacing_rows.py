@@ -12,7 +12,7 @@ import tempfile
 
 from desktop_rows import desktop_run, RUN_TIMEOUT
 import program_facts
-from timing import Process, VirtualDisplay, median
+from timing import Process, VirtualDisplay, finished, median
 from table import Row, judged, skipped
 
 RUNS = 3
@@ -80,12 +80,7 @@ def one_run(build, work, frames):
         window = desktop_run(os.path.join(build, "scroller"), os.path.join(build, "font.dat"), display, folder,
                              {"SCROLLER_PRESENT_LOG": window_log})
         for name, process in (("build/scroller", window), ("sleep_grid", loop)):
-            result = process.wait(RUN_TIMEOUT)
-            if result is None:
-                process.kill()
-                raise RuntimeError("%s still running after %g s" % (name, RUN_TIMEOUT))
-            if result.return_code != 0:
-                raise RuntimeError("%s ended with %d" % (name, result.return_code))
+            finished(process, name, RUN_TIMEOUT)
     return pacing(read_log(window_log), frames), pacing(read_log(loop_log), frames)
 
 

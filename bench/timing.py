@@ -71,6 +71,17 @@ def run_timed(argv, environment=None, cwd=None, log_path=None, timeout=None):
     return result
 
 
+def finished(process, name, timeout):
+    """Waits for a run the bench started, which must end in time and with 0."""
+    result = process.wait(timeout)
+    if result is None:
+        process.kill()
+        raise RuntimeError("%s still running after %g s" % (name, timeout))
+    if result.return_code != 0:
+        raise RuntimeError("%s ended with %d" % (name, result.return_code))
+    return result
+
+
 def stop_server(server):
     """Ends a server process the bench started: asked first, killed if it
     takes more than 5 s."""
