@@ -45,13 +45,15 @@ class Load:
         self.close()
 
 
-def read_log(path):
-    """{frame: (due_ns, shown_ns)} from 'frame due shown' lines."""
+def read_log(path, column=-1):
+    """{frame: (due_ns, time_ns)} from lines that begin 'frame due': the
+    window's 'frame due began returned', the loop's 'frame due woke'; the
+    time is the column given, the last by default."""
     entries = {}
     with open(path) as log:
         for line in log:
-            frame, due, shown = (int(field) for field in line.split())
-            entries[frame] = (due, shown)
+            fields = [int(field) for field in line.split()]
+            entries[fields[0]] = (fields[1], fields[column])
     return entries
 
 
@@ -81,30 +83,34 @@ def one_run(build, work, frames):
                              {"SCROLLER_PRESENT_LOG": window_log})
         for name, process in (("build/scroller", window), ("sleep_grid", loop)):
             finished(process, name, RUN_TIMEOUT)
-    return pacing(read_log(window_log), frames), pacing(read_log(loop_log), frames)
+    return (pacing(read_log(window_log), frames), pacing(read_log(window_log, 2), frames),
+            pacing(read_log(loop_log), frames))
 
 
 def measured(build, work, frames, progress, what):
-    window_runs, loop_runs = [], []
+    window_runs, handed_runs, loop_runs = [], [], []
     for run in range(RUNS):
         progress("frame pacing, the window beside a sleeping loop%s: run %d of %d" % (what, run + 1, RUNS))
-        window, loop = one_run(build, work, frames)
+        window, handed, loop = one_run(build, work, frames)
         window_runs.append(window)
+        handed_runs.append(handed)
         loop_runs.append(loop)
 
     def summary(runs):
         return tuple(median([r[i] for r in runs]) for i in range(4))
 
-    return summary(window_runs), summary(loop_runs)
+    return summary(window_runs), summary(handed_runs), summary(loop_runs)
 
 
-def row(measure, target, window, loop, frames):
+def row(measure, target, window, handed, loop, frames):
     w50, w99, w_late, w_dropped = window
+    h50, h99, _, _ = handed
     l50, l99, l_late, _ = loop
     ratio = w99 / l99 if l99 > 0 else float("inf")
     return Row(measure,
-               "deviation p50 %.3f ms, p99 %.3f ms; late by over half a frame: %d (%d of them dropped)"
-               % (w50, w99, w_late, w_dropped),
+               "deviation p50 %.3f ms, p99 %.3f ms; late by over half a frame: %d (%d of them dropped); "
+               "handed to the X server: p50 %.3f ms, p99 %.3f ms (%.2f × the loop's)"
+               % (w50, w99, w_late, w_dropped, h50, h99, h99 / l99 if l99 > 0 else float("inf")),
                "a loop that only sleeps to the grid: p50 %.3f ms, p99 %.3f ms; late: %d" % (l50, l99, l_late),
                "p99 %.2f ×" % ratio, target, judged(ratio <= P99_RATIO_TARGET and w_late == 0),
                "%d runs of %d frames" % (RUNS, frames))
@@ -131,7 +137,9 @@ def rows(build, progress):
     finally:
         shutil.rmtree(work, ignore_errors=True)
     notes = ["Frame pacing: the deviation is the time from a frame's place on the grid (frame n at n × %d / %d s "
-             "from the start) to the return of its present, or to the loop's wake-up; the machine's load average "
+             "from the start) to the return of its present (handed to the X server: to the start of its present), "
+             "or to the loop's wake-up; the window and the loop each ask for a short time slice, as a thread that "
+             "must run soon after waking does; the machine's load average "
              "was %.1f over %d CPUs when the runs began. The loaded runs come after the others, with %d processes "
              "that only spin (one a CPU) started before them and ended after them."
              % (facts.vga_dots_per_frame, facts.vga_dot_clock_hz, load, os.cpu_count(), spinners)]

@@ -19,6 +19,8 @@ int main(int argc, char **argv)
     const long frames = strtol(argv[1], nullptr, 10);
     const frame_grid grid = vga_frame_grid();
     std::vector<int64_t> woke(static_cast<size_t>(frames) + 1);
+    // As the window does: the best a sleeping host can do.
+    ask_for_prompt_wake_ups();
     const int64_t start = monotonic_now_ns();
     for (long n = 1; n <= frames; ++n) {
         sleep_until_ns(start + grid.start_ns(n));

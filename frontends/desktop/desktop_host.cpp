@@ -54,6 +54,7 @@ void desktop_host::on_power_on(emulated_pc &pc)
     // first frame, since the program has not started yet.
     SDL_PumpEvents();
     follow_keyboard(pc);
+    ask_for_prompt_wake_ups();
     started_ns_ = monotonic_now_ns();
     pacer_.start(started_ns_);
 }
@@ -101,7 +102,7 @@ void desktop_host::show_next_frame(emulated_pc &pc)
     const int64_t returned = monotonic_now_ns();
     pacer_.presented(began, returned);
     if (log_ != nullptr)
-        log_->note(pacer_.frame(), due, returned - started_ns_);
+        log_->note(pacer_.frame(), due, began - started_ns_, returned - started_ns_);
 }
 
 void desktop_host::handle_events(emulated_pc &pc)

@@ -28,9 +28,9 @@ present_log::present_log(std::string path) : path_(std::move(path))
     entries_.reserve(frames_foreseen);
 }
 
-void present_log::note(int64_t frame, int64_t due_ns, int64_t returned_ns)
+void present_log::note(int64_t frame, int64_t due_ns, int64_t began_ns, int64_t returned_ns)
 {
-    entries_.push_back({frame, due_ns, returned_ns});
+    entries_.push_back({frame, due_ns, began_ns, returned_ns});
 }
 
 present_log::~present_log()
@@ -42,8 +42,8 @@ present_log::~present_log()
         return;
     }
     for (const entry &e : entries_)
-        fprintf(out.stream(), "%lld %lld %lld\n", static_cast<long long>(e.frame), static_cast<long long>(e.due_ns),
-                static_cast<long long>(e.returned_ns));
+        fprintf(out.stream(), "%lld %lld %lld %lld\n", static_cast<long long>(e.frame), static_cast<long long>(e.due_ns),
+                static_cast<long long>(e.began_ns), static_cast<long long>(e.returned_ns));
     if (!out.commit(error))
         report_line(error);
 }

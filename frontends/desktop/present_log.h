@@ -2,7 +2,8 @@
 // the tests that check the window's pacing; nothing in the program reads
 // it. Where SCROLLER_PRESENT_LOG names a file, that file gets, when the
 // window closes, one line for each frame presented: its number, when it was
-// due and when its present returned, in nanoseconds from the start.
+// due, when its present began (the frame handed to the display) and when
+// it returned, in nanoseconds from the start.
 #pragma once
 
 #include <stdint.h>
@@ -22,11 +23,11 @@ public:
     // Writes the file whole, through the safe output file, or not at all.
     ~present_log();
 
-    void note(int64_t frame, int64_t due_ns, int64_t returned_ns);
+    void note(int64_t frame, int64_t due_ns, int64_t began_ns, int64_t returned_ns);
 
 private:
     struct entry {
-        int64_t frame, due_ns, returned_ns;
+        int64_t frame, due_ns, began_ns, returned_ns;
     };
 
     std::string path_;

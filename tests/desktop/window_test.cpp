@@ -409,8 +409,8 @@ TEST_P(scroller_on_a_display, runs_the_whole_run_at_the_true_speed_showing_the_r
         // A frame for each time the compositor says to draw the next, few
         // of them dropped.
         std::istringstream lines(read_whole(log));
-        int64_t frame, due_ns, shown_ns, previous = 0, presented = 0;
-        while (lines >> frame >> due_ns >> shown_ns) {
+        int64_t frame, due_ns, began_ns, shown_ns, previous = 0, presented = 0;
+        while (lines >> frame >> due_ns >> began_ns >> shown_ns) {
             EXPECT_GT(frame, previous);
             previous = frame;
             ++presented;
@@ -974,12 +974,13 @@ TEST_F(scroller_window, at_the_displays_rate_an_unknown_refresh_is_said_once_and
         EXPECT_EQ(program.standard_error(), c.said);
 
         std::istringstream lines(read_whole(log));
-        int64_t frame, due_ns, shown_ns, previous = 0, count = 0;
-        while (lines >> frame >> due_ns >> shown_ns) {
+        int64_t frame, due_ns, began_ns, shown_ns, previous = 0, count = 0;
+        while (lines >> frame >> due_ns >> began_ns >> shown_ns) {
             EXPECT_GT(frame, previous);
             EXPECT_EQ(due_ns, c.grid.start_ns(frame)) << frame;
             // Begun early by what a present takes, never by half a frame.
             EXPECT_GT(shown_ns, due_ns - c.grid.period_ns() / 2) << frame;
+            EXPECT_LE(began_ns, shown_ns) << frame;
             previous = frame;
             ++count;
         }
