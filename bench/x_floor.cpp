@@ -34,6 +34,8 @@ int main(int argc, char **argv)
     XSetForeground(display, gc, WhitePixel(display, screen));
 
     const frame_grid grid = vga_frame_grid();
+    // As the window and sleep_grid do.
+    ask_for_prompt_wake_ups();
     const int64_t start = monotonic_now_ns();
     for (long n = 1; n <= frames; ++n) {
         sleep_until_ns(start + grid.start_ns(n));
