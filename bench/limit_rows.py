@@ -186,7 +186,8 @@ def rows(build, progress):
              "wake-up, plus build/picture_changes' memcpy of the bytes of the picture (32-bit pixels) that differ "
              "from the frame before, averaged over the run's frames, best of 5 passes. "
              "With them, on an Xvfb of its own (24 bits, 1280 × 1024), build/x_floor: a 960 × 720 X window that "
-             "wakes on the same grid and each frame sends one 1 × 1 fill, flushes and reads its events without "
-             "waiting, and draws nothing else; the least an X window and its server cost a frame here."
+             "wakes on the same grid (with the window's short time slice) and each frame sends one 1 × 1 fill, "
+             "flushes and reads its events without waiting, and draws nothing else; the least an X window and its "
+             "server cost a frame here."
              % (SAMPLE_FROM, SAMPLE_TO, facts.refresh_hz)]
     return result, notes
