@@ -56,6 +56,8 @@ void desktop_host::on_power_on(emulated_pc &pc)
     follow_keyboard(pc);
     ask_for_prompt_wake_ups();
     started_ns_ = monotonic_now_ns();
+    if (log_ != nullptr)
+        log_->started(started_ns_);
     pacer_.start(started_ns_);
 }
 

@@ -44,6 +44,7 @@ present_log::~present_log()
     for (const entry &e : entries_)
         fprintf(out.stream(), "%lld %lld %lld %lld\n", static_cast<long long>(e.frame), static_cast<long long>(e.due_ns),
                 static_cast<long long>(e.began_ns), static_cast<long long>(e.returned_ns));
+    fprintf(out.stream(), "start %lld\n", static_cast<long long>(started_ns_));
     if (!out.commit(error))
         report_line(error);
 }

@@ -3,7 +3,9 @@
 // it. Where SCROLLER_PRESENT_LOG names a file, that file gets, when the
 // window closes, one line for each frame presented: its number, when it was
 // due, when its present began (the frame handed to the display) and when
-// it returned, in nanoseconds from the start.
+// it returned, in nanoseconds from the start; then a last line `start N`,
+// the start on the monotonic clock, for matching what other programs note
+// on that clock.
 #pragma once
 
 #include <stdint.h>
@@ -23,6 +25,8 @@ public:
     // Writes the file whole, through the safe output file, or not at all.
     ~present_log();
 
+    // The run began at this time on the monotonic clock.
+    void started(int64_t monotonic_ns) { started_ns_ = monotonic_ns; }
     void note(int64_t frame, int64_t due_ns, int64_t began_ns, int64_t returned_ns);
 
 private:
@@ -31,5 +35,6 @@ private:
     };
 
     std::string path_;
+    int64_t started_ns_ = 0;
     std::vector<entry> entries_; // in memory until the end: no writes while the run goes
 };

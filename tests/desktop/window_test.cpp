@@ -985,6 +985,13 @@ TEST_F(scroller_window, at_the_displays_rate_an_unknown_refresh_is_said_once_and
             ++count;
         }
         EXPECT_GT(count, 10);
+        // Then when the run began on the monotonic clock.
+        lines.clear();
+        std::string word;
+        int64_t started_ns = 0;
+        EXPECT_TRUE(lines >> word >> started_ns);
+        EXPECT_EQ(word, "start");
+        EXPECT_GT(started_ns, 0);
         usleep(100'000); // the window gone before the next one is looked for
     }
 }
