@@ -1,12 +1,14 @@
 // When the picture reaches the screen: watches an X display for the first
 // window mapped on it, and notes when the X server has drawn into it, one
 // time for each burst of drawing (a frame's requests, drawn together), on
-// the monotonic clock. One event a burst: the server says when the window's
-// damage turns non-empty, and the damage is emptied again only once the
-// burst is over, so the watching wakes the server and itself little. Usage: damage_watch LOG; it ends when the window
-// goes, and LOG gets one line a burst, in nanoseconds. It asks for prompt
-// wake-ups as the window and the sleeping loop do, so that what it notes
-// is the server's drawing and not its own turn on a busy CPU.
+// the monotonic clock. Usage: damage_watch LOG; it ends when the window
+// goes, and LOG gets one line a burst, in nanoseconds.
+//
+// One event a burst: the server says when the window's damage turns
+// non-empty, and the damage is emptied again only once the burst is over,
+// so that the watching wakes the server and itself little. It asks for
+// prompt wake-ups as the window and the sleeping loop do, so that what it
+// notes is the server's drawing and not its own turn on a busy CPU.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 #include <stdio.h>
