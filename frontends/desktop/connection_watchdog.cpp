@@ -4,13 +4,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
-#include <system_error>
 
+#include "frontends/desktop/signal_free_thread.h"
 #include "frontends/desktop/window_system.h"
 
 namespace {
@@ -55,19 +53,11 @@ void connection_watchdog::watch(SDL_Window *window)
     }
     if (pipe2(wake_, O_CLOEXEC) != 0)
         return;
-    // Signals stay with the window's thread, where SDL turns SIGINT and
-    // SIGTERM into a quit.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    try {
-        thread_ = std::thread(watch_for_hang_up, connection, wake_[0], server);
-    } catch (const std::system_error &) {
+    if (!start_signal_free_thread(thread_, watch_for_hang_up, connection, wake_[0], server)) {
         close(wake_[0]);
         close(wake_[1]);
         wake_[0] = wake_[1] = -1;
     }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void connection_watchdog::stop()

@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,10 +12,10 @@
 
 #include <atomic>
 #include <string>
-#include <system_error>
 
 #include "frontends/desktop/held_stderr.h"
 #include "frontends/desktop/lost_display.h"
+#include "frontends/desktop/signal_free_thread.h"
 
 namespace {
 
@@ -174,16 +173,8 @@ void display_opening_watch::on_driver(const char *driver)
         return;
     if (pipe2(wake_, O_CLOEXEC) != 0)
         return;
-    // Signals stay with the window's thread, where SDL turns SIGINT and
-    // SIGTERM into a quit.
-    sigset_t all, mask;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &mask);
-    try {
-        thread_ = std::thread(probe_until_woken, wake_[0]);
-    } catch (const std::system_error &) {
-    }
-    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    // Without the thread there is only no watch: the window opens as before.
+    start_signal_free_thread(thread_, probe_until_woken, wake_[0]);
 }
 
 display_opening_watch::~display_opening_watch()
